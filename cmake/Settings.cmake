@@ -1,0 +1,25 @@
+# Build-time settings. Each is compiled into the generated context; nothing reads them from
+# the environment at run time. A build for acceptance tests points them at local servers.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(VANTLE_WEB_ORIGIN "https://app.vantle.io" CACHE STRING
+    "Origin of the hosted web application: https://host[:port], no path, no trailing slash")
+set(VANTLE_IDENTIFIER "io.vantle.desktop" CACHE STRING
+    "Reverse-domain application identifier; names the D-Bus service and the config directory")
+file(READ "${CMAKE_CURRENT_LIST_DIR}/../packaging/updater.pub.b64" _default_pubkey)
+string(STRIP "${_default_pubkey}" _default_pubkey)
+set(VANTLE_UPDATER_PUBKEY "${_default_pubkey}" CACHE STRING
+    "Base64 of the minisign public key file that signs updates")
+set(VANTLE_MAKER "Vantle Labs" CACHE STRING "Maker's name in the package information")
+set(VANTLE_DESCRIPTION "Desktop app for the Vantle web application" CACHE STRING
+    "One-line product description in the package information")
+
+execute_process(
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_LIST_DIR}/check_settings.py"
+          "${VANTLE_WEB_ORIGIN}" "${VANTLE_IDENTIFIER}" "${VANTLE_UPDATER_PUBKEY}"
+          "${VANTLE_MAKER}" "${VANTLE_DESCRIPTION}"
+  RESULT_VARIABLE _settings_result
+  ERROR_VARIABLE _settings_error)
+if(NOT _settings_result EQUAL 0)
+  message(FATAL_ERROR "${_settings_error}")
+endif()

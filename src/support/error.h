@@ -1,0 +1,21 @@
+#pragma once
+// Failures are values: every fallible operation returns Result<T>, whose error carries the
+// fixed message text of its condition. Callers that report an error show `message` as is.
+#include <expected>
+#include <string>
+#include <utility>
+
+namespace support {
+
+struct Error {
+  std::string message;
+};
+
+template <class T = void>
+using Result = std::expected<T, Error>;
+
+inline std::unexpected<Error> fail(std::string message) {
+  return std::unexpected(Error{std::move(message)});
+}
+
+}  // namespace support

@@ -1,0 +1,14 @@
+#pragma once
+// The one way a start-up failure ends the process: a report on standard error naming the
+// thread, the source location and the message, then exit status 101.
+#include <source_location>
+#include <string_view>
+
+namespace support {
+
+inline constexpr int kPanicExitStatus = 101;
+
+[[noreturn]] void panic(std::string_view message,
+                        std::source_location where = std::source_location::current());
+
+}  // namespace support
