@@ -19,3 +19,11 @@ ${symbol}_end:
   set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${file}")
   target_sources(${target} PRIVATE "${asm}")
 endfunction()
+
+# wick_bake(<mode> <input> <output> [args...]): runs tools/bake at build time.
+function(wick_bake mode input output)
+  add_custom_command(OUTPUT "${output}"
+    COMMAND bake ${mode} "${input}" "${output}" ${ARGN}
+    DEPENDS bake "${input}"
+    COMMENT "Baking ${input}")
+endfunction()

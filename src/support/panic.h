@@ -8,6 +8,9 @@ namespace support {
 
 inline constexpr int kPanicExitStatus = 101;
 
+// Flushes standard streams and ends the process with `status`. The only place that exits.
+[[noreturn]] void end_process(int status);
+
 [[noreturn]] void panic(std::string_view message,
                         std::source_location where = std::source_location::current());
 

@@ -1,0 +1,38 @@
+#pragma once
+// What the application is built from: the configuration record plus the compiled-in
+// package information and images. The capability set and the embedded content are static
+// tables with look-up functions of their own (context/capabilities, context/content).
+#include "context/config.h"
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+namespace context {
+
+struct PackageInfo {
+  std::string name;
+  std::string version;
+  std::string authors;
+  std::string description;
+  std::string package_name;
+};
+
+// 8-bit RGBA pixels, tightly packed.
+struct Image {
+  std::span<const std::byte> rgba;
+  int width = 0;
+  int height = 0;
+};
+
+struct GeneratedContext {
+  Config config;
+  PackageInfo package;
+  Image window_icon;
+  Image tray_image;
+};
+
+// Builds the context from the compiled-in build settings.
+GeneratedContext make_generated_context();
+
+}  // namespace context

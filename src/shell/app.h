@@ -1,0 +1,68 @@
+#pragma once
+// The application handle every plugin and the application core work with. It holds the
+// configuration, the windows (by label), the event registry, the plugins and the worker
+// pool. It knows nothing of GTK: the runtime (shell/runtime.h) adds windows to it, and unit
+// tests add fake ones.
+#include "context/context.h"
+#include "shell/events.h"
+#include "shell/plugin.h"
+#include "shell/window.h"
+#include "shell/worker_pool.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wick {
+
+class App {
+ public:
+  App(context::GeneratedContext context, std::vector<std::string> args);
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+  ~App();
+
+  const context::GeneratedContext& context() const { return context_; }
+  const context::Config& config() const { return context_.config; }
+  // The process's command-line arguments, program path first, as received.
+  const std::vector<std::string>& args() const { return args_; }
+
+  Events& events() { return events_; }
+  WorkerPool& workers() { return workers_; }
+
+  // Window registry; safe from any thread. A window is gone once it is destroyed.
+  std::shared_ptr<Window> window(std::string_view label) const;
+  void add_window(std::shared_ptr<Window> window);
+  void remove_window(std::string_view label);
+
+  void add_plugin(std::unique_ptr<Plugin> plugin);
+  Plugin* plugin(std::string_view name) const;
+  template <class P>
+  P* plugin() const {
+    for (const auto& p : plugins_)
+      if (auto* typed = dynamic_cast<P*>(p.get())) return typed;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Plugin>>& plugins() const { return plugins_; }
+
+  // Runs every plugin's exit work, in registration order, once.
+  void run_exit_work();
+  // The shell's clean-up before an early exit (a handed-over launch), then ends the process.
+  [[noreturn]] void exit_now(int status);
+
+ private:
+  context::GeneratedContext context_;
+  std::vector<std::string> args_;
+  Events events_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  mutable std::mutex windows_lock_;
+  std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
+  bool exit_work_done_ = false;
+  WorkerPool workers_{2};  // last: joined first, while everything it may touch still lives
+};
+
+}  // namespace wick

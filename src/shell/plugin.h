@@ -1,0 +1,25 @@
+#pragma once
+// A plugin owns its state, its page commands, its set-up and its exit work. The builder
+// sets plugins up in registration order and runs their exit work on the exit event.
+#include "shell/command.h"
+#include "support/error.h"
+
+#include <string_view>
+#include <vector>
+
+namespace wick {
+
+class App;
+
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  virtual std::string_view name() const = 0;
+  // Runs during the build, before the event loop starts and before any window exists.
+  virtual support::Result<> setup(App&) { return {}; }
+  // Runs on the exit event, on the UI thread.
+  virtual void on_exit(App&) {}
+  virtual std::vector<Command> commands() { return {}; }
+};
+
+}  // namespace wick
