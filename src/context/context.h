@@ -32,6 +32,9 @@ struct GeneratedContext {
   Image tray_image;
 };
 
+// The hosted web application's origin (scheme, host and port; no trailing slash).
+std::string_view web_origin();
+
 // Builds the context from the compiled-in build settings.
 GeneratedContext make_generated_context();
 

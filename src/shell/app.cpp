@@ -25,6 +25,11 @@ void App::remove_window(std::string_view label) {
   if (auto it = windows_.find(label); it != windows_.end()) windows_.erase(it);
 }
 
+std::size_t App::window_count() const {
+  std::lock_guard guard(windows_lock_);
+  return windows_.size();
+}
+
 void App::add_plugin(std::unique_ptr<Plugin> plugin) { plugins_.push_back(std::move(plugin)); }
 
 Plugin* App::plugin(std::string_view name) const {

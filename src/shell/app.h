@@ -38,6 +38,7 @@ class App {
   std::shared_ptr<Window> window(std::string_view label) const;
   void add_window(std::shared_ptr<Window> window);
   void remove_window(std::string_view label);
+  std::size_t window_count() const;
 
   void add_plugin(std::unique_ptr<Plugin> plugin);
   Plugin* plugin(std::string_view name) const;

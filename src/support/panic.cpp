@@ -13,12 +13,16 @@ void end_process(int status) {
   _exit(status);
 }
 
-void panic(std::string_view message, std::source_location where) {
+void report_panic(std::string_view message, std::source_location where) {
   char thread_name[32] = "<unnamed>";
   pthread_getname_np(pthread_self(), thread_name, sizeof thread_name);
   std::fprintf(stderr, "thread '%s' panicked at %s:%u:%u:\n%.*s\n", thread_name,
                where.file_name(), where.line(), where.column(), static_cast<int>(message.size()),
                message.data());
+}
+
+void panic(std::string_view message, std::source_location where) {
+  report_panic(message, where);
   end_process(kPanicExitStatus);
 }
 

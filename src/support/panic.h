@@ -11,6 +11,9 @@ inline constexpr int kPanicExitStatus = 101;
 // Flushes standard streams and ends the process with `status`. The only place that exits.
 [[noreturn]] void end_process(int status);
 
+// Writes the report of a failure on the current thread without ending the process.
+void report_panic(std::string_view message, std::source_location where = std::source_location::current());
+
 [[noreturn]] void panic(std::string_view message,
                         std::source_location where = std::source_location::current());
 

@@ -1,0 +1,94 @@
+#include "app.h"
+
+#include "context/context.h"
+#include "deep_link/plugin.h"
+#include "shell/runtime.h"
+#include "single_instance/plugin.h"
+#include "support/log.h"
+#include "support/panic.h"
+#include "support/process_args.h"
+
+#include <pthread.h>
+
+#include <cerrno>
+#include <cstring>
+#include <format>
+#include <optional>
+
+namespace vantle {
+namespace {
+
+constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
+
+// The generated context is built on a thread of its own with an 8 MiB stack while the main
+// thread waits, so the UI thread's stack never has to hold it.
+context::GeneratedContext build_context_on_own_thread() {
+  struct Job {
+    std::optional<context::GeneratedContext> result;
+  } job;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextStackSize);
+  pthread_t thread;
+  const int started = pthread_create(
+      &thread, &attributes,
+      [](void* data) -> void* {
+        pthread_setname_np(pthread_self(), "context-create");
+        try {
+          static_cast<Job*>(data)->result = context::make_generated_context();
+        } catch (const std::exception& error) {
+          support::report_panic(error.what());
+        }
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attributes);
+  if (started != 0)
+    support::panic(std::format("unable to create thread with 8MiB stack: Os {{ code: {}, message: \"{}\" }}", started,
+                               std::strerror(started)));
+  pthread_join(thread, nullptr);
+  if (!job.result) support::panic("the generated context panicked during creation");
+  return std::move(*job.result);
+}
+
+}  // namespace
+
+support::Result<> setup(wick::App& app) {
+  if (auto* deep_link = app.plugin<deep_link::DeepLinkPlugin>()) deep_link->register_all_schemes(app);
+  app.events().listen("deep-link://new-url", {}, [&app](const wick::Event& event) { on_deep_link_event(app, event); });
+  return {};
+}
+
+void on_second_instance(wick::App& app, const std::vector<std::string>& argv, const std::string&) {
+  if (auto* deep_link = app.plugin<deep_link::DeepLinkPlugin>()) deep_link->handle_launch_arguments(argv);
+  std::string rendered;
+  for (const auto& arg : argv) rendered += std::format("{}{}", rendered.empty() ? "" : ", ", nlohmann::json(arg).dump());
+  support::log::lib().info("second instance launched with args=[{}]", rendered);
+  auto main = app.window("main");
+  if (!main) return;
+  (void)main->show();
+  (void)main->set_focus();
+  // Byte-for-byte and case-sensitive: unlike the link event, this step takes only the
+  // canonical lower-case prefix.
+  for (const auto& arg : argv)
+    if (arg.starts_with("vantle://")) {
+      navigate_to_deep_link(*main, arg);
+      break;
+    }
+}
+
+void run() {
+  support::log::init_from_environment();
+  auto context = build_context_on_own_thread();
+  auto built = wick::Builder()
+                   .plugin(std::make_unique<single_instance::SingleInstancePlugin>(on_second_instance))
+                   .plugin(std::make_unique<deep_link::DeepLinkPlugin>())
+                   .setup(setup)
+                   .build(std::move(context), support::process_args());
+  if (!built)
+    support::panic(std::format("error while running vantle desktop: Error {{ message: {} }}",
+                               nlohmann::json(built.error().message).dump()));
+  (*built)->run();
+}
+
+}  // namespace vantle

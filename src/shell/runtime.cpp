@@ -1,0 +1,120 @@
+#include "shell/runtime.h"
+
+#include "shell/local_content.h"
+#include "shell/tray.h"
+#include "shell/ui_thread.h"
+#include "shell/webview_window.h"
+#include "support/gobject_ptr.h"
+#include "support/panic.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace wick {
+namespace {
+
+// WebKit's DMA-BUF renderer shows a blank window where no GPU render node can be opened
+// (virtual displays, some remote sessions). Fall back to its shared-memory path only then,
+// and never against a choice the user made in the environment.
+void apply_rendering_workaround() {
+  if (std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER") != nullptr) return;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (entry.path().filename().string().starts_with("renderD") && access(entry.path().c_str(), R_OK | W_OK) == 0)
+      return;
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+}
+
+// One persistent web context per process: cookies and storage survive restarts.
+WebKitWebContext* create_web_context() {
+  auto data = support::GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(nullptr));
+  WebKitWebContext* context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), nullptr));
+  webkit_web_context_set_use_system_appearance_for_scrollbars(context, FALSE);
+  if (const char* base = webkit_website_data_manager_get_base_data_directory(data.get())) {
+    const auto cookies = std::filesystem::path(base) / "cookies.sqlite";
+    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context), cookies.c_str(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  }
+  return context;
+}
+
+}  // namespace
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+
+Builder& Builder::extension(std::unique_ptr<WebviewExtension> extension) {
+  extensions_.push_back(std::move(extension));
+  return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+support::Result<std::unique_ptr<Runtime>> Builder::build(context::GeneratedContext context,
+                                                         std::vector<std::string> args) {
+  ui::mark_ui_thread();
+  apply_rendering_workaround();
+  // GTK is not given argv: every argument belongs to the application (and to a hand-over).
+  if (!gtk_init_check(nullptr, nullptr)) return support::fail("failed to initialize the windowing layer");
+
+  std::unique_ptr<Runtime> runtime(new Runtime());
+  runtime->app_ = std::make_unique<App>(std::move(context), std::move(args));
+  runtime->extensions_ = std::move(extensions_);
+  runtime->setup_ = std::move(setup_);
+  App& app = *runtime->app_;
+
+  if (const auto& tray = app.config().tray) create_tray_icon(tray->id, app.context().tray_image, app.config().identifier);
+
+  // All plugins are known before the first one runs, so a hand-over served while later
+  // plugins are still being set up finds them (and their own not-yet-set-up state).
+  for (auto& p : plugins_) app.add_plugin(std::move(p));
+  for (const auto& p : app.plugins())
+    if (auto set_up = p->setup(app); !set_up) return support::fail(std::format("plugin {}: {}", p->name(), set_up.error().message));
+  return runtime;
+}
+
+Runtime::~Runtime() = default;
+
+void Runtime::create_startup_windows() {
+  web_context_ = create_web_context();
+  for (const auto& extension : extensions_) extension->on_web_context(web_context_, *app_);
+  register_local_content_scheme(web_context_, [this](WebKitWebView* view) {
+    // Local content answers with the origin of the requesting view's own start page.
+    const char* label = window_label_of(view);
+    for (const auto& config : app_->config().windows)
+      if (label != nullptr && config.label == label) return origin_of_start_url(config.url);
+    return std::string();
+  });
+  for (const auto& config : app_->config().windows) {
+    if (!config.create) continue;
+    app_->add_window(WebviewWindow::create(*app_, config, web_context_, extensions_,
+                                           [this](const std::string& label) { on_window_destroyed(label); }));
+  }
+}
+
+void Runtime::on_window_destroyed(const std::string& label) {
+  app_->remove_window(label);
+  if (app_->window_count() == 0) gtk_main_quit();
+}
+
+void Runtime::run() {
+  ui::post([this] {
+    create_startup_windows();
+    if (setup_)
+      if (auto done = setup_(*app_); !done) support::panic(std::format("Failed to setup app: {}", done.error().message));
+  });
+  gtk_main();
+  app_->run_exit_work();
+  support::end_process(0);
+}
+
+}  // namespace wick

@@ -1,0 +1,154 @@
+#include "shell/webview_window.h"
+
+#include "shell/app.h"
+#include "shell/ui_thread.h"
+#include "shell/webview_extension.h"
+#include "support/gobject_ptr.h"
+#include "support/log.h"
+#include "support/url/url.h"
+
+namespace wick {
+namespace {
+
+constexpr const char* kWindowLabelKey = "wick-window-label";
+
+void apply_webview_settings(WebKitWebView* view, const context::WindowConfig& config) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_webgl(settings, TRUE);
+  webkit_settings_set_enable_webaudio(settings, TRUE);
+  webkit_settings_set_enable_page_cache(settings, TRUE);
+  webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
+  webkit_settings_set_enable_developer_extras(settings, config.devtools);
+  // NULL restores the engine's own user agent.
+  webkit_settings_set_user_agent(settings, config.user_agent ? config.user_agent->c_str() : nullptr);
+  if (auto* im = webkit_web_view_get_input_method_context(view)) webkit_input_method_context_set_enable_preedit(im, FALSE);
+  // The engine has no zoom hot keys of its own, so zoomHotkeysEnabled=false needs no
+  // handler; file drag-and-drop stays at the engine's default (on).
+}
+
+GdkPixbuf* window_icon_pixbuf(const context::Image& icon) {
+  return gdk_pixbuf_new_from_data(reinterpret_cast<const guchar*>(icon.rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8,
+                                  icon.width, icon.height, icon.width * 4, nullptr, nullptr);
+}
+
+void configure_gtk_window(GtkWindow* window, const context::WindowConfig& config, const context::Image& icon) {
+  gtk_window_set_title(window, config.title.c_str());
+  gtk_window_set_default_size(window, static_cast<int>(config.width), static_cast<int>(config.height));
+  if (config.min_width || config.min_height || config.max_width || config.max_height) {
+    GdkGeometry hints{};
+    int mask = 0;
+    if (config.min_width || config.min_height) {
+      hints.min_width = static_cast<int>(config.min_width.value_or(0));
+      hints.min_height = static_cast<int>(config.min_height.value_or(0));
+      mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (config.max_width || config.max_height) {
+      hints.max_width = static_cast<int>(config.max_width.value_or(G_MAXINT16));
+      hints.max_height = static_cast<int>(config.max_height.value_or(G_MAXINT16));
+      mask |= GDK_HINT_MAX_SIZE;
+    }
+    gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  }
+  gtk_window_set_resizable(window, config.resizable);
+  gtk_window_set_decorated(window, config.decorations);
+  gtk_window_set_deletable(window, config.closable);
+  gtk_window_set_keep_above(window, config.always_on_top);
+  gtk_window_set_keep_below(window, config.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
+  gtk_window_set_accept_focus(window, config.focusable);
+  gtk_window_set_focus_on_map(window, config.focus);
+  if (config.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (config.x && config.y) gtk_window_move(window, static_cast<int>(*config.x), static_cast<int>(*config.y));
+  if (!icon.rgba.empty()) {
+    auto pixbuf = support::GRef<GdkPixbuf>::adopt(window_icon_pixbuf(icon));
+    gtk_window_set_icon(window, pixbuf.get());
+  }
+  if (config.maximized) gtk_window_maximize(window);
+  if (config.fullscreen) gtk_window_fullscreen(window);
+}
+
+}  // namespace
+
+const char* window_label_of(WebKitWebView* view) {
+  return static_cast<const char*>(g_object_get_data(G_OBJECT(view), kWindowLabelKey));
+}
+
+std::shared_ptr<WebviewWindow> WebviewWindow::create(App& app, const context::WindowConfig& config,
+                                                     WebKitWebContext* web_context,
+                                                     const std::vector<std::unique_ptr<WebviewExtension>>& extensions,
+                                                     std::function<void(const std::string&)> on_destroyed) {
+  std::shared_ptr<WebviewWindow> self(new WebviewWindow(config.label));
+  self->on_destroyed_ = std::move(on_destroyed);
+  self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  configure_gtk_window(self->window_, config, app.context().window_icon);
+
+  auto content = support::GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                             "user-content-manager", content.get(), nullptr));
+  g_object_set_data_full(G_OBJECT(self->view_), kWindowLabelKey, g_strdup(config.label.c_str()), g_free);
+  apply_webview_settings(self->view_, config);
+  for (const auto& extension : extensions) extension->on_webview(self->view_, content.get(), *self, app);
+  gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->view_));
+
+  g_signal_connect(self->view_, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                     if (event == WEBKIT_LOAD_FINISHED)
+                       support::log::lib().debug("window `{}` finished loading {}", window_label_of(view),
+                                                 webkit_web_view_get_uri(view));
+                   }),
+                   nullptr);
+  // The signal holds a weak pointer: GTK may destroy the window after the last owner let go.
+  g_signal_connect_data(
+      self->window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+        auto* weak = static_cast<std::weak_ptr<WebviewWindow>*>(data);
+        if (auto window = weak->lock()) {
+          window->window_ = nullptr;
+          window->view_ = nullptr;
+          if (window->on_destroyed_) window->on_destroyed_(window->label_);
+        }
+      }),
+      new std::weak_ptr<WebviewWindow>(self),
+      +[](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<WebviewWindow>*>(data); },
+      GConnectFlags{});
+
+  webkit_web_view_load_uri(self->view_, config.url.c_str());
+  gtk_widget_show(GTK_WIDGET(self->view_));
+  if (config.visible) gtk_widget_show(GTK_WIDGET(self->window_));
+  return self;
+}
+
+WebviewWindow::~WebviewWindow() {
+  if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void WebviewWindow::on_ui(std::function<void(WebviewWindow&)> fn) {
+  std::weak_ptr<WebviewWindow> weak = weak_from_this();
+  auto run = [weak, fn = std::move(fn)] {
+    if (auto self = weak.lock(); self && self->window_ != nullptr) fn(*self);
+  };
+  if (ui::on_ui_thread()) run();
+  else ui::post(std::move(run));
+}
+
+support::Result<> WebviewWindow::navigate(const url::Url& url) {
+  on_ui([href = url.href()](WebviewWindow& w) { webkit_web_view_load_uri(w.view_, href.c_str()); });
+  return {};
+}
+
+support::Result<> WebviewWindow::show() {
+  on_ui([](WebviewWindow& w) { gtk_widget_show(GTK_WIDGET(w.window_)); });
+  return {};
+}
+
+support::Result<> WebviewWindow::set_focus() {
+  on_ui([](WebviewWindow& w) { gtk_window_present(w.window_); });
+  return {};
+}
+
+void WebviewWindow::eval(std::string script) {
+  on_ui([script = std::move(script)](WebviewWindow& w) {
+    webkit_web_view_evaluate_javascript(w.view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  });
+}
+
+}  // namespace wick

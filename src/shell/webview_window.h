@@ -1,0 +1,49 @@
+#pragma once
+// A top-level GTK window holding one WebKit web view: the real implementation of the
+// window boundary. GTK objects are touched on the UI thread only; the public operations
+// post there and hold the window weakly, so a request for a closed window is a no-op.
+#include "context/config.h"
+#include "shell/window.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+
+namespace wick {
+
+class App;
+class WebviewExtension;
+
+class WebviewWindow : public Window, public std::enable_shared_from_this<WebviewWindow> {
+ public:
+  // Creates and shows the window (UI thread). `on_destroyed` runs when GTK destroys it.
+  static std::shared_ptr<WebviewWindow> create(App& app, const context::WindowConfig& config,
+                                               WebKitWebContext* web_context,
+                                               const std::vector<std::unique_ptr<WebviewExtension>>& extensions,
+                                               std::function<void(const std::string& label)> on_destroyed);
+  ~WebviewWindow() override;
+
+  const std::string& label() const override { return label_; }
+  const std::string& webview_label() const override { return label_; }
+  support::Result<> navigate(const url::Url& url) override;
+  support::Result<> show() override;
+  support::Result<> set_focus() override;
+  void eval(std::string script) override;
+
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
+
+ private:
+  explicit WebviewWindow(std::string label) : label_(std::move(label)) {}
+  // Runs fn with this window on the UI thread, unless the window is gone by then.
+  void on_ui(std::function<void(WebviewWindow&)> fn);
+
+  std::string label_;
+  GtkWindow* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
+  WebKitWebView* view_ = nullptr;  // child of window_
+  std::function<void(const std::string&)> on_destroyed_;
+};
+
+}  // namespace wick
