@@ -12,7 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <format>
+#include <fmt/format.h>
 #include <optional>
 
 namespace vantle {
@@ -44,7 +44,7 @@ context::GeneratedContext build_context_on_own_thread() {
       &job);
   pthread_attr_destroy(&attributes);
   if (started != 0)
-    support::panic(std::format("unable to create thread with 8MiB stack: Os {{ code: {}, message: \"{}\" }}", started,
+    support::panic(fmt::format("unable to create thread with 8MiB stack: Os {{ code: {}, message: \"{}\" }}", started,
                                std::strerror(started)));
   pthread_join(thread, nullptr);
   if (!job.result) support::panic("the generated context panicked during creation");
@@ -62,7 +62,7 @@ support::Result<> setup(wick::App& app) {
 void on_second_instance(wick::App& app, const std::vector<std::string>& argv, const std::string&) {
   if (auto* deep_link = app.plugin<deep_link::DeepLinkPlugin>()) deep_link->handle_launch_arguments(argv);
   std::string rendered;
-  for (const auto& arg : argv) rendered += std::format("{}{}", rendered.empty() ? "" : ", ", nlohmann::json(arg).dump());
+  for (const auto& arg : argv) rendered += fmt::format("{}{}", rendered.empty() ? "" : ", ", nlohmann::json(arg).dump());
   support::log::lib().info("second instance launched with args=[{}]", rendered);
   auto main = app.window("main");
   if (!main) return;
@@ -86,7 +86,7 @@ void run() {
                    .setup(setup)
                    .build(std::move(context), support::process_args());
   if (!built)
-    support::panic(std::format("error while running vantle desktop: Error {{ message: {} }}",
+    support::panic(fmt::format("error while running vantle desktop: Error {{ message: {} }}",
                                nlohmann::json(built.error().message).dump()));
   (*built)->run();
 }

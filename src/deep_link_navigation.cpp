@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <format>
+#include <fmt/format.h>
 
 namespace vantle {
 
@@ -24,7 +24,7 @@ void navigate_to_deep_link(wick::Window& window, std::string_view link) {
   // Only path and query carry over; host, credentials, port and fragment of the link do not.
   const auto query = parsed->query();
   const std::string target =
-      std::format("{}{}{}", context::web_origin(), parsed->pathname(), query ? std::format("?{}", *query) : "");
+      fmt::format("{}{}{}", context::web_origin(), parsed->pathname(), query ? fmt::format("?{}", *query) : "");
   static const auto origin = url::parse(context::web_origin());
   const auto navigation = url::parse(target);
   if (!navigation || !origin || navigation->scheme() != origin->scheme() ||

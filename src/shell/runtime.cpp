@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 namespace wick {
 namespace {
 
@@ -78,7 +80,7 @@ support::Result<std::unique_ptr<Runtime>> Builder::build(context::GeneratedConte
   // plugins are still being set up finds them (and their own not-yet-set-up state).
   for (auto& p : plugins_) app.add_plugin(std::move(p));
   for (const auto& p : app.plugins())
-    if (auto set_up = p->setup(app); !set_up) return support::fail(std::format("plugin {}: {}", p->name(), set_up.error().message));
+    if (auto set_up = p->setup(app); !set_up) return support::fail(fmt::format("plugin {}: {}", p->name(), set_up.error().message));
   return runtime;
 }
 
@@ -110,7 +112,7 @@ void Runtime::run() {
   ui::post([this] {
     create_startup_windows();
     if (setup_)
-      if (auto done = setup_(*app_); !done) support::panic(std::format("Failed to setup app: {}", done.error().message));
+      if (auto done = setup_(*app_); !done) support::panic(fmt::format("Failed to setup app: {}", done.error().message));
   });
   gtk_main();
   app_->run_exit_work();

@@ -9,7 +9,7 @@
 
 #include <array>
 #include <filesystem>
-#include <format>
+#include <fmt/format.h>
 #include <functional>
 #include <string_view>
 
@@ -34,7 +34,7 @@ void* load_indicator_library() {
 std::string icon_file(const context::Image& image, const std::string& app_identifier, const std::string& id) {
   const auto bytes = std::string_view(reinterpret_cast<const char*>(image.rgba.data()), image.rgba.size());
   const auto dir = std::filesystem::path(g_get_user_cache_dir()) / app_identifier / "tray";
-  const auto path = dir / std::format("{}-{:016x}.png", id, std::hash<std::string_view>{}(bytes));
+  const auto path = dir / fmt::format("{}-{:016x}.png", id, std::hash<std::string_view>{}(bytes));
   if (std::filesystem::exists(path)) return path;
   std::error_code ignored;
   std::filesystem::create_directories(dir, ignored);

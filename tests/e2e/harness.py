@@ -1,0 +1,174 @@
+"""End-to-end harness: runs the real vantle-desktop binary against real parts.
+
+Each test gets its own home (HOME and XDG_* in a temp dir), its own session bus, and the
+loopback web server that the test build's VANTLE_WEB_ORIGIN names. Tests use the X display
+and window manager that scripts/test starts.
+"""
+import http.server
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+
+BINARY = os.environ["VANTLE_BINARY"]
+ORIGIN = os.environ["VANTLE_WEB_ORIGIN"]
+IDENTIFIER = os.environ["VANTLE_IDENTIFIER"]
+
+START_PAGE = b"""<!doctype html><html><head><title>Vantle test app</title></head>
+<body><p id="state">loaded</p></body></html>"""
+
+
+def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+class WebServer:
+    """The hosted web application: serves START_PAGE for every GET and records requests."""
+
+    def __init__(self, routes=None):
+        self.requests = []  # (path, headers)
+        self.routes = routes or {}
+        self.lock = threading.Lock()
+        server_self = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                with server_self.lock:
+                    server_self.requests.append((self.path, dict(self.headers)))
+                route = server_self.routes.get(urllib.parse.urlsplit(self.path).path)
+                status, headers, body = route(self) if route else (200, {}, START_PAGE)
+                self.send_response(status)
+                headers.setdefault("Content-Type", "text/html; charset=utf-8")
+                for name, value in headers.items():
+                    self.send_header(name, value)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        parsed = urllib.parse.urlsplit(ORIGIN)
+        self.httpd = http.server.ThreadingHTTPServer((parsed.hostname, parsed.port), Handler)
+        self.httpd.allow_reuse_address = True
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def paths(self):
+        with self.lock:
+            return [p for p, _ in self.requests]
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class SessionBus:
+    """A private session bus for one test."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, text=True)
+        self.address = self.process.stdout.readline().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class AppTestCase(unittest.TestCase):
+    """Gives each test a temp home, a bus, a web server and helpers to run the app."""
+
+    routes = None
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="vantle-e2e-")
+        self.bus = SessionBus()
+        self.server = WebServer(self.routes)
+        self.processes = []
+        self.addCleanup(self._cleanup)
+
+    def _cleanup(self):
+        for p in self.processes:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        self.server.close()
+        self.bus.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def env(self, **extra):
+        env = dict(os.environ)
+        env.update({
+            "HOME": self.home,
+            "XDG_DATA_HOME": os.path.join(self.home, "data"),
+            "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+            "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
+            "DBUS_SESSION_BUS_ADDRESS": self.bus.address,
+            "VANTLE_LOG": "debug",
+            "NO_AT_BRIDGE": "1",
+        })
+        env.update(extra)
+        return env
+
+    def launch(self, *args, env=None, binary=BINARY):
+        """Starts the app; returns the process with .lines() collecting its standard error."""
+        process = subprocess.Popen([binary, *args], env=env or self.env(), stderr=subprocess.PIPE,
+                                   stdout=subprocess.DEVNULL, text=True, errors="replace")
+        lines = []
+        lock = threading.Lock()
+
+        def pump():
+            for line in process.stderr:
+                with lock:
+                    lines.append(line.rstrip("\n"))
+
+        reader = threading.Thread(target=pump, daemon=True)
+        reader.start()
+
+        def snapshot():
+            with lock:
+                return list(lines)
+
+        def finish(timeout=20):
+            code = process.wait(timeout)
+            reader.join(5)
+            return code
+
+        process.lines = snapshot
+        process.finish = finish
+        self.processes.append(process)
+        return process
+
+    def wait_for_line(self, process, fragment, timeout=30):
+        return wait_for(lambda: next((l for l in process.lines() if fragment in l), None), timeout,
+                        what=f"log line containing {fragment!r}; got {process.lines()[-5:]}")
+
+    def wait_loaded(self, process, count=1):
+        wait_for(lambda: sum("window `main` finished loading" in l for l in process.lines()) >= count,
+                 30, what="main window load")
+
+    def window_ids(self, pid):
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^Vantle$"],
+                             capture_output=True, text=True).stdout
+        return out.split()
+
+    def close_window(self, title="Vantle"):
+        # Through the window manager, as a user's click on the close button does.
+        subprocess.run(["wmctrl", "-c", title], check=True)
+
+
+def main():
+    unittest.main(verbosity=2)

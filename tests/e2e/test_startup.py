@@ -1,0 +1,78 @@
+"""Start-up, the main window, persistence of web data, and the exit paths."""
+import os
+import re
+import subprocess
+import tempfile
+
+import harness
+from harness import AppTestCase, wait_for
+
+
+def xwininfo(window_id):
+    out = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True, check=True).stdout
+    return {k: int(v) for k, v in re.findall(r"^\s*(Width|Height):\s*(\d+)", out, re.M)}
+
+
+class StartupTest(AppTestCase):
+    routes = {
+        "/": lambda req: (200, {} if "vantle_session=" in req.headers.get("Cookie", "")
+                          else {"Set-Cookie": "vantle_session=abc; Max-Age=86400; Path=/"}, harness.START_PAGE),
+    }
+
+    def test_window_maps_loads_start_page_and_closes_with_status_0(self):
+        app = self.launch()
+        self.wait_loaded(app)
+        self.assertIn("/", self.server.paths())
+        [window] = wait_for(lambda: self.window_ids(app.pid), what="visible window")
+        self.assertEqual(xwininfo(window), {"Width": 1400, "Height": 900})
+        self.close_window()
+        # The tray icon must not keep the process alive.
+        self.assertEqual(app.finish(), 0)
+
+    def test_cookies_survive_a_restart(self):
+        first = self.launch()
+        self.wait_loaded(first)
+        self.close_window()
+        self.assertEqual(first.finish(), 0)
+        second = self.launch()
+        self.wait_loaded(second)
+        cookies = [h.get("Cookie", "") for p, h in self.server.requests if p == "/"]
+        self.assertNotIn("vantle_session=abc", cookies[0])
+        self.assertIn("vantle_session=abc", cookies[-1])
+        self.close_window()
+        self.assertEqual(second.finish(), 0)
+
+
+class NoIndicatorLibraryTest(AppTestCase):
+    def test_exits_101_before_any_window(self):
+        if os.geteuid() != 0 or not harness.shutil.which("unshare"):
+            self.skipTest("hiding the system library needs root and unshare")
+        libraries = subprocess.run(["sh", "-c", "ls /usr/lib/*/lib*appindicator3.so*"],
+                                   capture_output=True, text=True).stdout.split()
+        # A private mount namespace in which every indicator library reads as an empty file.
+        hide = "; ".join(f"mount --bind /dev/null {lib}" for lib in libraries)
+        script = f'{hide}; exec "$0"'
+        result = subprocess.run(["unshare", "-m", "sh", "-c", script, harness.BINARY], env=self.env(),
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 101, result.stderr)
+        self.assertIn("Failed to load ayatana-appindicator3 or appindicator3 dynamic library", result.stderr)
+        self.assertNotIn("finished loading", result.stderr)
+        self.assertNotIn("/", self.server.paths())
+
+
+class BuildSettingsTest(AppTestCase):
+    def test_bad_settings_fail_at_configure_time_naming_the_setting(self):
+        source = os.environ["VANTLE_SOURCE_DIR"]
+        for setting, value in (("VANTLE_WEB_ORIGIN", "http://example.com"),
+                               ("VANTLE_WEB_ORIGIN", "https://app.example.com/"),
+                               ("VANTLE_IDENTIFIER", "desktop"),
+                               ("VANTLE_UPDATER_PUBKEY", "RWQ=")):
+            with self.subTest(setting=setting, value=value), tempfile.TemporaryDirectory() as build:
+                result = subprocess.run(["cmake", "-S", source, "-B", build, f"-D{setting}={value}"],
+                                        capture_output=True, text=True)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(setting, result.stderr)
+
+
+if __name__ == "__main__":
+    harness.main()

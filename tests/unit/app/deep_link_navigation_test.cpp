@@ -1,0 +1,96 @@
+// Deep-link translation: what each link asks of the main window, and what is logged.
+#include "app.h"
+#include "context/context.h"
+#include "fakes/fake_window.h"
+#include "fakes/log_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string O(context::web_origin());
+
+struct Case {
+  std::string link;
+  std::string navigation;  // empty: no navigation
+  std::string log;         // the one line logged
+};
+
+class NavigateTest : public testing::TestWithParam<Case> {};
+
+TEST_P(NavigateTest, NavigatesAndLogs) {
+  const auto& c = GetParam();
+  fakes::LogCapture log;
+  fakes::FakeWindow window;
+  vantle::navigate_to_deep_link(window, c.link);
+  if (c.navigation.empty()) {
+    EXPECT_TRUE(window.calls().empty());
+  } else {
+    EXPECT_EQ(window.calls(), std::vector<std::string>{"navigate " + c.navigation});
+  }
+  EXPECT_EQ(log.lines(), std::vector<std::string>{c.log});
+}
+
+Case navigates(std::string link, std::string path) {
+  return {link, O + path, "info navigating to deep link: " + O + path};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, NavigateTest,
+    testing::Values(navigates("vantle://chat/c/42?ref=mail#top", "/c/42?ref=mail"),
+                    navigates("vantle://open/settings/profile", "/settings/profile"),
+                    navigates("vantle:///inbox", "/inbox"), navigates("vantle:/inbox", "/inbox"),
+                    navigates("vantle://open", "/"), navigates("vantle://open?tab=2", "/?tab=2"),
+                    navigates("vantle://x/p?", "/p?"), navigates("vantle://x/a/../b", "/b"),
+                    navigates("vantle://x/a b", "/a%20b"), navigates("vantle://x//twice", "//twice"),
+                    navigates("VANTLE://x/p", "/p"), navigates("vantle://x#a", "/"),
+                    navigates("vantle://user:pw@x:99/p", "/p"),
+                    Case{"vantle:settings", "", "warn constructed invalid navigation URL: " + O + "settings"},
+                    Case{"other://x/p", "", "warn ignoring non-vantle deep link: other://x/p"},
+                    Case{"not a link", "", "warn ignoring malformed deep link: not a link"}));
+
+struct EventCase {
+  std::string name;
+  std::string payload;
+  std::vector<std::string> calls;
+};
+
+class LinkEventTest : public testing::TestWithParam<EventCase> {};
+
+TEST_P(LinkEventTest, NavigatesToFirstLinkOnly) {
+  wick::App app(context::GeneratedContext{}, {});
+  auto window = std::make_shared<fakes::FakeWindow>();
+  app.add_window(window);
+  vantle::on_deep_link_event(app, wick::Event{"deep-link://new-url", GetParam().payload, 0});
+  EXPECT_EQ(window->calls(), GetParam().calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, LinkEventTest,
+    testing::Values(EventCase{"one", R"(["vantle://x/p"])", {"navigate " + O + "/p"}},
+                    EventCase{"several", R"(["vantle://x/a","vantle://x/b"])", {"navigate " + O + "/a"}},
+                    EventCase{"empty", "[]", {}},
+                    EventCase{"one_invalid_spoils_all", R"(["vantle://x/a","not a url"])", {}},
+                    EventCase{"not_an_array", R"("vantle://x/a")", {}},
+                    EventCase{"not_json", "vantle://x/a", {}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(LinkEvent, WithoutMainWindowIsIgnored) {
+  wick::App app(context::GeneratedContext{}, {});
+  auto other = std::make_shared<fakes::FakeWindow>("other");
+  app.add_window(other);
+  vantle::on_deep_link_event(app, wick::Event{"deep-link://new-url", R"(["vantle://x/p"])", 0});
+  EXPECT_TRUE(other->calls().empty());
+}
+
+TEST(LinkEvent, SameLinkTwiceNavigatesTwice) {
+  wick::App app(context::GeneratedContext{}, {});
+  auto window = std::make_shared<fakes::FakeWindow>();
+  app.add_window(window);
+  app.events().listen("deep-link://new-url", {}, [&app](const wick::Event& e) { vantle::on_deep_link_event(app, e); });
+  app.events().emit("deep-link://new-url", nlohmann::json::array({"vantle://x/p"}));
+  app.events().emit("deep-link://new-url", nlohmann::json::array({"vantle://x/p"}));
+  EXPECT_EQ(window->calls(), (std::vector<std::string>{"navigate " + O + "/p", "navigate " + O + "/p"}));
+}
+
+}  // namespace
