@@ -1,0 +1,92 @@
+// Behaviour the web-platform-tests data does not pin down: the failure texts callers show,
+// invalid UTF-8 input, and the null-versus-empty distinction of the component getters.
+#include <gtest/gtest.h>
+
+#include "support/url/url.h"
+
+namespace {
+
+struct FailureCase {
+  const char* input;
+  const char* message;
+};
+
+TEST(UrlParse, FailuresCarryTheirFixedText) {
+  const FailureCase cases[] = {
+      {"example.com/path", "relative URL without a base"},
+      {"http://h:65536/", "invalid port number"},
+      {"http://h:8o/", "invalid port number"},
+      {"http:///", "empty host"},
+      {"http://user@/", "empty host"},
+      {"sc://:80/", "empty host"},
+      {"http://xn--a.com/", "invalid international domain name"},
+      {"http://a\u200Db/", "invalid international domain name"},
+      {"http://1.2.3.256/", "invalid IPv4 address"},
+      {"http://0x100000000/", "invalid IPv4 address"},
+      {"http://[1::2::3]/", "invalid IPv6 address"},
+      {"http://[::1/", "invalid IPv6 address"},
+      {"http://a b/", "invalid domain character"},
+      {"http://a%25b/", "invalid domain character"},
+      {"sc://a<b/", "invalid domain character"},
+  };
+  for (const auto& [input, message] : cases) {
+    const auto parsed = url::parse(input);
+    ASSERT_FALSE(parsed) << input << " parsed as " << parsed->href();
+    EXPECT_EQ(parsed.error().message, message) << input;
+  }
+}
+
+TEST(UrlParse, InvalidUtf8ReadsAsReplacementCharacters) {
+  // A lone continuation byte, a sequence cut short by ASCII, and a truncated one at the end:
+  // each maximal invalid run is one U+FFFD.
+  const auto parsed = url::parse("sc:/a\x80" "b\xE2\x82" "c?\xF0\x9F\x98");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->href(), "sc:/a%EF%BF%BDb%EF%BF%BDc?%EF%BF%BD");
+  EXPECT_FALSE(url::parse("http://ex\xFF" "ample.com/"));
+}
+
+TEST(UrlParse, ResolvesAgainstBase) {
+  const auto base = url::parse("https://user:pw@example.com:8443/a/b/c?q#f");
+  ASSERT_TRUE(base);
+  const std::pair<const char*, const char*> cases[] = {
+      {"../d", "https://user:pw@example.com:8443/a/d"},
+      {"?x", "https://user:pw@example.com:8443/a/b/c?x"},
+      {"#y", "https://user:pw@example.com:8443/a/b/c?q#y"},
+      {"//other/p", "https://other/p"},
+      {"\\x", "https://user:pw@example.com:8443/x"},
+      {"HTTPS:rel", "https://user:pw@example.com:8443/a/b/rel"},
+  };
+  for (const auto& [input, href] : cases) {
+    const auto parsed = url::parse(input, &*base);
+    ASSERT_TRUE(parsed) << input;
+    EXPECT_EQ(parsed->href(), href) << input;
+  }
+}
+
+TEST(UrlParse, NullAndEmptyComponentsDiffer) {
+  const auto bare = url::parse("sc:/p");
+  const auto marked = url::parse("sc:///p?#");
+  ASSERT_TRUE(bare && marked);
+  EXPECT_FALSE(bare->has_host());
+  EXPECT_FALSE(bare->query());
+  EXPECT_FALSE(bare->fragment());
+  EXPECT_TRUE(marked->has_host());
+  EXPECT_EQ(marked->hostname(), "");
+  EXPECT_EQ(marked->query(), "");
+  EXPECT_EQ(marked->fragment(), "");
+  EXPECT_EQ(marked->search(), "");
+  EXPECT_EQ(marked->hash(), "");
+}
+
+TEST(UrlParse, DefaultPortIsNull) {
+  const auto standard = url::parse("https://h:0443/");
+  const auto other = url::parse("https://h:08443/");
+  ASSERT_TRUE(standard && other);
+  EXPECT_FALSE(standard->port());
+  EXPECT_EQ(standard->host(), "h");
+  EXPECT_EQ(other->port(), 8443);
+  EXPECT_EQ(other->host(), "h:8443");
+  EXPECT_EQ(*standard, *url::parse("HTTPS://H/"));
+}
+
+}  // namespace
