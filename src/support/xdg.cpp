@@ -1,0 +1,35 @@
+#include "support/xdg.h"
+
+#include <cstdlib>
+#include <optional>
+#include <system_error>
+
+namespace support::xdg {
+namespace {
+
+std::optional<std::filesystem::path> absolute_from_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || *value != '/') return std::nullopt;
+  return std::filesystem::path(value);
+}
+
+Result<std::filesystem::path> user_dir(const char* variable, const char* below_home) {
+  if (auto dir = absolute_from_env(variable)) return *dir;
+  if (auto home = absolute_from_env("HOME")) return *home / below_home;
+  return fail("unknown path");
+}
+
+}  // namespace
+
+Result<std::filesystem::path> data_home() { return user_dir("XDG_DATA_HOME", ".local/share"); }
+
+Result<std::filesystem::path> config_home() { return user_dir("XDG_CONFIG_HOME", ".config"); }
+
+Result<std::filesystem::path> executable_path() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return fail(error.message());
+  return path;
+}
+
+}  // namespace support::xdg

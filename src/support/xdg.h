@@ -1,0 +1,17 @@
+#pragma once
+// Where the user's files live, after the XDG base-directory rules, and where this program is.
+#include "support/error.h"
+
+#include <filesystem>
+
+namespace support::xdg {
+
+// XDG_DATA_HOME when it is an absolute path, otherwise $HOME/.local/share. Fails with
+// "unknown path" when neither gives an absolute path.
+Result<std::filesystem::path> data_home();
+// XDG_CONFIG_HOME when it is an absolute path, otherwise $HOME/.config; fails likewise.
+Result<std::filesystem::path> config_home();
+// The running executable, from /proc/self/exe; fails with the operating system's text.
+Result<std::filesystem::path> executable_path();
+
+}  // namespace support::xdg
