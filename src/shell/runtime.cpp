@@ -30,17 +30,21 @@ void apply_rendering_workaround() {
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 }
 
-// One persistent web context per process: cookies and storage survive restarts.
+// One persistent web context per process, with the engine's usual data locations named
+// explicitly so the cookie store can live beside them: cookies and storage survive restarts.
 WebKitWebContext* create_web_context() {
-  auto data = support::GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(nullptr));
+  const char* name = g_get_prgname() != nullptr ? g_get_prgname() : "vantle-desktop";
+  const auto data_dir = std::filesystem::path(g_get_user_data_dir()) / name;
+  const auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / name;
+  auto data = support::GRef<WebKitWebsiteDataManager>::adopt(WEBKIT_WEBSITE_DATA_MANAGER(
+      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(), "base-cache-directory",
+                   cache_dir.c_str(), nullptr)));
   WebKitWebContext* context =
       WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), nullptr));
   webkit_web_context_set_use_system_appearance_for_scrollbars(context, FALSE);
-  if (const char* base = webkit_website_data_manager_get_base_data_directory(data.get())) {
-    const auto cookies = std::filesystem::path(base) / "cookies.sqlite";
-    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context), cookies.c_str(),
-                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  }
+  webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context),
+                                               (data_dir / "cookies.sqlite").c_str(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   return context;
 }
 

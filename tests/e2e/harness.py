@@ -86,6 +86,7 @@ class SessionBus:
     def close(self):
         self.process.terminate()
         self.process.wait()
+        self.process.stdout.close()
 
 
 class AppTestCase(unittest.TestCase):
@@ -105,6 +106,8 @@ class AppTestCase(unittest.TestCase):
             if p.poll() is None:
                 p.kill()
                 p.wait()
+            if not p.stderr.closed:
+                p.stderr.close()
         self.server.close()
         self.bus.close()
         shutil.rmtree(self.home, ignore_errors=True)
@@ -145,6 +148,7 @@ class AppTestCase(unittest.TestCase):
         def finish(timeout=20):
             code = process.wait(timeout)
             reader.join(5)
+            process.stderr.close()
             return code
 
         process.lines = snapshot
