@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "bridge/bridge.h"
 #include "context/context.h"
 #include "deep_link/plugin.h"
 #include "shell/runtime.h"
@@ -83,6 +84,7 @@ void run() {
   auto built = wick::Builder()
                    .plugin(std::make_unique<single_instance::SingleInstancePlugin>(on_second_instance))
                    .plugin(std::make_unique<deep_link::DeepLinkPlugin>())
+                   .extension(std::make_unique<wick::bridge::Bridge>())
                    .setup(setup)
                    .build(std::move(context), support::process_args());
   if (!built)
