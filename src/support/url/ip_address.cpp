@@ -151,13 +151,11 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
 }
 
 void append_ipv4(std::string& out, std::uint32_t address) {
-  char buffer[16];
-  char* end = buffer;
   for (int shift = 24; shift >= 0; shift -= 8) {
-    end = std::to_chars(end, buffer + sizeof buffer, (address >> shift) & 0xFF).ptr;
-    if (shift) *end++ = '.';
+    char digits[3];
+    out.append(digits, std::to_chars(digits, digits + 3, (address >> shift) & 0xFF).ptr);
+    if (shift != 0) out += '.';
   }
-  out.append(buffer, end);
 }
 
 void append_ipv6(std::string& out, const Ipv6Address& address) {
