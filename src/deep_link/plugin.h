@@ -1,0 +1,49 @@
+#pragma once
+// The "deep-link" plugin: registers the configured URL schemes with the desktop, records a
+// launch link (the program's own, or a handed-over launch's) and announces it as
+// "deep-link://new-url", and serves the page commands get_current, register, unregister
+// and is_registered.
+#include "deep_link/registration.h"
+#include "shell/app.h"
+#include "shell/plugin.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace deep_link {
+
+inline constexpr std::string_view kNewUrlEvent = "deep-link://new-url";
+
+class DeepLinkPlugin final : public wick::Plugin {
+ public:
+  std::string_view name() const override { return "deep-link"; }
+  // Reads the configuration and handles the program's own launch arguments.
+  support::Result<> setup(wick::App& app) override;
+  std::vector<wick::Command> commands() override;
+
+  // Accepts [program, link] with the link in a configured scheme: stores it as the current
+  // link and emits the event while still holding the store's lock, so listeners see links
+  // in the order they were stored. Anything else is ignored. Safe from any thread; does
+  // nothing before set-up.
+  void handle_launch_arguments(const std::vector<std::string>& args);
+
+  // Registers every configured scheme, in order, stopping at the first failure (logged).
+  void register_all_schemes(wick::App& app);
+
+  // The current link list; nullopt until a link was accepted.
+  std::optional<std::vector<std::string>> current_links() const;
+
+ private:
+  Launcher launcher(const wick::App& app) const;
+
+  mutable std::mutex lock_;  // guards everything below; held across the emit
+  wick::App* app_ = nullptr;
+  std::optional<std::vector<std::string>> schemes_;
+  std::optional<std::vector<std::string>> links_;
+  support::Result<std::filesystem::path> executable_ = support::fail("not set up");
+};
+
+}  // namespace deep_link
