@@ -63,6 +63,40 @@ TEST(UrlParse, ResolvesAgainstBase) {
   }
 }
 
+// The web-platform-tests snapshot in use has no file: cases, so the drive-letter and
+// localhost rules are pinned here.
+TEST(UrlParse, FileUrls) {
+  struct Case {
+    const char* input;
+    const char* base;
+    const char* href;
+  };
+  const Case cases[] = {
+      {"file:c:\\foo\\bar.html", nullptr, "file:///c:/foo/bar.html"},
+      {"file://localhost/x", nullptr, "file:///x"},
+      {"file://LOCALHOST", nullptr, "file:///"},
+      {"file://C|/a/../..", nullptr, "file:///C:/"},
+      {"file://host/C:/x", nullptr, "file://host/C:/x"},
+      {"file:/x/a:b/../y", nullptr, "file:///x/y"},
+      {"file:", nullptr, "file:///"},
+      {"..", "file:///C:/", "file:///C:/"},
+      {"/x", "file://h/C:/dir/f", "file://h/C:/x"},
+      {"C|", "file://host/D:/dir/file", "file://host/C:"},
+      {"C|a", "file://host/dir/file", "file://host/dir/C|a"},
+      {"//localhost//pig", "file://lion/", "file:////pig"},
+      {"?x", "file:///C:/dir/f?q", "file:///C:/dir/f?x"},
+  };
+  for (const auto& [input, base_text, href] : cases) {
+    const auto base = base_text ? url::parse(base_text) : support::Result<url::Url>();
+    ASSERT_TRUE(base) << base_text;
+    const auto parsed = url::parse(input, base_text ? &*base : nullptr);
+    ASSERT_TRUE(parsed) << input;
+    EXPECT_EQ(parsed->href(), href) << input;
+  }
+  EXPECT_FALSE(url::parse("file://user@host/"));
+  EXPECT_FALSE(url::parse("file://host:80/"));
+}
+
 TEST(UrlParse, NullAndEmptyComponentsDiffer) {
   const auto bare = url::parse("sc:/p");
   const auto marked = url::parse("sc:///p?#");
