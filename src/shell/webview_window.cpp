@@ -78,6 +78,7 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create(App& app, const context::Wi
                                                      const std::vector<std::unique_ptr<WebviewExtension>>& extensions,
                                                      std::function<void(const std::string&)> on_destroyed) {
   std::shared_ptr<WebviewWindow> self(new WebviewWindow(config.label));
+  self->app_ = &app;
   self->on_destroyed_ = std::move(on_destroyed);
   self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   configure_gtk_window(self->window_, config, app.context().window_icon);
@@ -103,6 +104,7 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create(App& app, const context::Wi
         if (auto window = weak->lock()) {
           window->window_ = nullptr;
           window->view_ = nullptr;
+          window->app_->events().emit_window_event(window->label_, window_events::kDestroyed, nullptr);
           if (window->on_destroyed_) window->on_destroyed_(window->label_);
         }
       }),
@@ -110,10 +112,63 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create(App& app, const context::Wi
       +[](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<WebviewWindow>*>(data); },
       GConnectFlags{});
 
+  self->connect_window_events();
   webkit_web_view_load_uri(self->view_, config.url.c_str());
   gtk_widget_show(GTK_WIDGET(self->view_));
   if (config.visible) gtk_widget_show(GTK_WIDGET(self->window_));
   return self;
+}
+
+void WebviewWindow::connect_window_events() {
+  // GTK keeps the window alive while it emits, and the window outlives its GTK widget's
+  // signals (the registry drops it only on "destroy"), so a raw pointer is safe here.
+  g_signal_connect(window_, "configure-event", G_CALLBACK((+[](GtkWidget* widget, GdkEventConfigure* e, gpointer data) {
+                     auto* self = static_cast<WebviewWindow*>(data);
+                     const int scale = gtk_widget_get_scale_factor(widget);
+                     if (e->width * scale != self->width_ || e->height * scale != self->height_) {
+                       self->width_ = e->width * scale;
+                       self->height_ = e->height * scale;
+                       self->app_->events().emit_window_event(self->label_, window_events::kResize,
+                                                              {{"width", self->width_}, {"height", self->height_}});
+                     }
+                     if (e->x * scale != self->x_ || e->y * scale != self->y_) {
+                       self->x_ = e->x * scale;
+                       self->y_ = e->y * scale;
+                       self->app_->events().emit_window_event(self->label_, window_events::kMove,
+                                                              {{"x", self->x_}, {"y", self->y_}});
+                     }
+                     return FALSE;
+                   })),
+                   this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK((+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto* self = static_cast<WebviewWindow*>(data);
+                     self->app_->events().emit_window_event(self->label_, window_events::kCloseRequested, nullptr);
+                     // A page that listens for close requests on this window decides itself.
+                     return self->app_->events().close_is_prevented(self->label_);
+                   })),
+                   this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK((+[](GtkWidget*, GdkEvent*, gpointer data) {
+                     auto* self = static_cast<WebviewWindow*>(data);
+                     self->app_->events().emit_window_event(self->label_, window_events::kFocus, nullptr);
+                     return FALSE;
+                   })),
+                   this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK((+[](GtkWidget*, GdkEvent*, gpointer data) {
+                     auto* self = static_cast<WebviewWindow*>(data);
+                     self->app_->events().emit_window_event(self->label_, window_events::kBlur, nullptr);
+                     return FALSE;
+                   })),
+                   this);
+  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK((+[](GtkWidget* widget, GParamSpec*, gpointer data) {
+                     auto* self = static_cast<WebviewWindow*>(data);
+                     const int scale = gtk_widget_get_scale_factor(widget);
+                     int width = 0, height = 0;
+                     gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+                     self->app_->events().emit_window_event(
+                         self->label_, window_events::kScaleChange,
+                         {{"scaleFactor", scale}, {"size", {{"width", width * scale}, {"height", height * scale}}}});
+                   })),
+                   this);
 }
 
 WebviewWindow::~WebviewWindow() {

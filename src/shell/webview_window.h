@@ -40,10 +40,15 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   // Runs fn with this window on the UI thread, unless the window is gone by then.
   void on_ui(std::function<void(WebviewWindow&)> fn);
 
+  // Emits the shell's own window events (resize, move, focus, close requests, ...).
+  void connect_window_events();
+
+  App* app_ = nullptr;
   std::string label_;
   GtkWindow* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // child of window_
   std::function<void(const std::string&)> on_destroyed_;
+  int width_ = -1, height_ = -1, x_ = G_MININT, y_ = G_MININT;  // last reported, physical pixels
 };
 
 }  // namespace wick
