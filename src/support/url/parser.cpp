@@ -1,26 +1,23 @@
-// The basic URL parser as a state machine over cleaned input. It writes the serialisation
-// straight into the record's href in component order (scheme, authority, path, query,
-// fragment), so each state only appends, apart from ".." removing the last path segment.
+// The parser's entry, scheme, authority, query and fragment states; the path states and the
+// file scheme's own states are in path_states.cpp.
 #include <charconv>
 
-#include "support/url/fault.h"
 #include "support/url/host.h"
 #include "support/url/input.h"
+#include "support/url/parser.h"
 #include "support/url/percent_encode.h"
-#include "support/url/url.h"
 
 namespace url {
 namespace detail {
+
 namespace {
 
 constexpr int kNoPort = -1;
 
-bool is_alpha(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_scheme_char(char c) {
   return is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.';
 }
-char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 int default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;
@@ -33,119 +30,7 @@ bool is_special_scheme(std::string_view scheme) {
   return default_port(scheme) != kNoPort || scheme == "file";
 }
 
-bool is_windows_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
-}
-
-bool starts_with_windows_drive_letter(std::string_view s) {
-  return s.size() >= 2 && is_windows_drive_letter(s.substr(0, 2)) &&
-         (s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#');
-}
-
-// "/C:" alone or followed by more segments.
-bool path_starts_with_drive_letter(std::string_view path) {
-  return path.size() >= 3 && path[0] == '/' && is_alpha(path[1]) && path[2] == ':' &&
-         (path.size() == 3 || path[3] == '/');
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (to_lower(a[i]) != b[i]) return false;
-  }
-  return true;
-}
-
-bool is_single_dot(std::string_view s) { return s == "." || equals_ignoring_case(s, "%2e"); }
-
-bool is_double_dot(std::string_view s) {
-  switch (s.size()) {
-    case 2: return s == "..";
-    case 4: return equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.");
-    case 6: return equals_ignoring_case(s, "%2e%2e");
-    default: return false;
-  }
-}
-
 }  // namespace
-
-class Parser {
- public:
-  Parser(std::string_view input, const Url* base, Url& url)
-      : in_(input), base_(base), url_(url), href_(url.href_) {}
-
-  Fault run();
-
- private:
-  enum class State {
-    no_scheme,
-    special_relative_or_authority,
-    path_or_authority,
-    relative,
-    relative_slash,
-    special_authority_ignore_slashes,
-    authority,
-    file,
-    file_slash,
-    file_host,
-    path_start,
-    path,
-    opaque_path,
-    query,
-    fragment,
-    done,
-    failed,
-  };
-
-  // The byte at the pointer, or '\0' past the end. Only comparisons with delimiters use
-  // it, so a NUL in the input is never taken for the end: that test is at_end().
-  char c() const { return p_ < in_.size() ? in_[p_] : '\0'; }
-  bool at_end() const { return p_ >= in_.size(); }
-  bool is_slash(char ch) const { return ch == '/' || (special_ && ch == '\\'); }
-  // Ends an authority, a host or a port.
-  bool ends_authority(char ch) const { return is_slash(ch) || ch == '?' || ch == '#'; }
-  std::string_view path() const {
-    return std::string_view(href_).substr(url_.path_start_);
-  }
-
-  State fail(Fault fault) {
-    fault_ = fault;
-    return State::failed;
-  }
-
-  State scheme();
-  State no_scheme();
-  State relative();
-  State relative_slash();
-  State authority();
-  State file();
-  State file_slash();
-  State file_host();
-  State path_start();
-  State path_segments();
-  State opaque_path();
-  State query();
-  State fragment();
-
-  // Takes href_, holding just the lower-cased scheme so far, as the scheme.
-  void finish_scheme();
-  void copy_base_authority();
-  void copy_base_path() { href_ += base_->pathname_view(); }
-  void copy_base_query();
-  void begin_empty_host();
-  Fault write_port(std::string_view digits);
-  void shorten_path();
-  void finish();
-
-  std::string_view in_;
-  std::size_t p_ = 0;
-  const Url* base_;
-  Url& url_;
-  std::string& href_;
-  bool special_ = false;
-  bool file_ = false;
-  Fault fault_ = Fault::none;
-};
 
 Fault Parser::run() {
   State state = scheme();
@@ -349,129 +234,6 @@ Fault Parser::write_port(std::string_view digits) {
   return Fault::none;
 }
 
-Parser::State Parser::file() {
-  if (c() == '/' || c() == '\\') {
-    ++p_;
-    return State::file_slash;
-  }
-  if (base_ == nullptr || base_->scheme() != "file") {
-    begin_empty_host();
-    return State::path;
-  }
-  copy_base_authority();
-  copy_base_path();
-  if (at_end()) {
-    copy_base_query();
-    return State::done;
-  }
-  if (c() == '?') {
-    ++p_;
-    return State::query;
-  }
-  if (c() == '#') {
-    copy_base_query();
-    ++p_;
-    return State::fragment;
-  }
-  if (starts_with_windows_drive_letter(in_.substr(p_))) {
-    href_.resize(url_.path_start_);
-  } else {
-    shorten_path();
-  }
-  return State::path;
-}
-
-Parser::State Parser::file_slash() {
-  if (c() == '/' || c() == '\\') {
-    ++p_;
-    return State::file_host;
-  }
-  if (base_ == nullptr || base_->scheme() != "file") {
-    begin_empty_host();
-    return State::path;
-  }
-  copy_base_authority();
-  const std::string_view base_path = base_->pathname_view();
-  if (!starts_with_windows_drive_letter(in_.substr(p_)) &&
-      path_starts_with_drive_letter(base_path)) {
-    href_ += base_path.substr(0, 3);
-  }
-  return State::path;
-}
-
-Parser::State Parser::file_host() {
-  std::size_t end = p_;
-  while (end < in_.size() && !ends_authority(in_[end])) ++end;
-  const std::string_view host = in_.substr(p_, end - p_);
-  begin_empty_host();
-  // "file://C:/x" has no host: the drive letter is re-read as the first path segment.
-  if (is_windows_drive_letter(host)) return State::path;
-  if (!host.empty()) {
-    if (const Fault fault = append_host(href_, host, true); fault != Fault::none) {
-      return fail(fault);
-    }
-    if (std::string_view(href_).substr(url_.host_start_) == "localhost") {
-      href_.resize(url_.host_start_);
-    }
-    url_.host_end_ = url_.path_start_ = href_.size();
-  }
-  p_ = end;
-  return State::path_start;
-}
-
-Parser::State Parser::path_start() {
-  if (special_) {
-    if (c() == '/' || c() == '\\') ++p_;
-    return State::path;
-  }
-  if (at_end()) return State::done;
-  if (c() == '?') {
-    ++p_;
-    return State::query;
-  }
-  if (c() == '#') {
-    ++p_;
-    return State::fragment;
-  }
-  if (c() == '/') ++p_;
-  return State::path;
-}
-
-Parser::State Parser::path_segments() {
-  for (;;) {
-    const std::size_t start = p_;
-    while (p_ < in_.size() && !ends_authority(in_[p_])) ++p_;
-    const std::string_view segment = in_.substr(start, p_ - start);
-    const bool slash = is_slash(c()) && !at_end();
-    if (is_double_dot(segment)) {
-      shorten_path();
-      if (!slash) href_ += '/';
-    } else if (is_single_dot(segment)) {
-      if (!slash) href_ += '/';
-    } else if (file_ && path().empty() && is_windows_drive_letter(segment)) {
-      href_ += '/';
-      href_ += segment[0];
-      href_ += ':';
-    } else {
-      href_ += '/';
-      append_encoded(href_, segment, kPathSet);
-    }
-    if (at_end()) return State::done;
-    const char delimiter = in_[p_++];
-    if (delimiter == '?') return State::query;
-    if (delimiter == '#') return State::fragment;
-  }
-}
-
-Parser::State Parser::opaque_path() {
-  std::size_t end = p_;
-  while (end < in_.size() && in_[end] != '?' && in_[end] != '#') ++end;
-  append_encoded(href_, in_.substr(p_, end - p_), kC0ControlSet);
-  p_ = end;
-  if (at_end()) return State::done;
-  return in_[p_++] == '?' ? State::query : State::fragment;
-}
-
 Parser::State Parser::query() {
   std::size_t end = in_.find('#', p_);
   if (end == std::string_view::npos) end = in_.size();
@@ -517,13 +279,6 @@ void Parser::begin_empty_host() {
   href_ += "//";
   url_.has_host_ = true;
   url_.username_end_ = url_.host_start_ = url_.host_end_ = url_.path_start_ = href_.size();
-}
-
-void Parser::shorten_path() {
-  const std::string_view current = path();
-  if (file_ && current.size() == 3 && path_starts_with_drive_letter(current)) return;
-  const std::size_t last_slash = current.rfind('/');
-  if (last_slash != std::string_view::npos) href_.resize(url_.path_start_ + last_slash);
 }
 
 void Parser::finish() {
