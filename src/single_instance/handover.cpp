@@ -1,0 +1,40 @@
+#include "single_instance/handover.h"
+
+#include "single_instance/bus.h"
+#include "support/utf8.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace single_instance {
+
+std::vector<std::string> launch_arguments(const std::vector<std::string>& args) {
+  std::vector<std::string> valid;
+  valid.reserve(args.size());
+  for (const auto& arg : args) valid.push_back(support::valid_utf8(arg));
+  return valid;
+}
+
+std::string working_directory() {
+  std::error_code error;
+  auto cwd = std::filesystem::current_path(error);
+  if (error || !g_utf8_validate(cwd.c_str(), static_cast<gssize>(cwd.native().size()), nullptr)) return {};
+  return cwd.native();
+}
+
+void hand_over(const ServiceNames& names, const std::vector<std::string>& argv, const std::string& cwd) {
+  auto connection = connect_session_bus();
+  if (!connection) return;
+  std::vector<const gchar*> strv;
+  for (const auto& arg : argv) strv.push_back(arg.c_str());
+  GVariant* args = g_variant_new_strv(strv.data(), static_cast<gssize>(strv.size()));
+  support::GErrorPtr error;
+  // No time limit of our own: the bus's reply timeout bounds the wait.
+  const support::GVariantPtr reply(g_dbus_connection_call_sync(
+      connection->get(), names.bus_name.c_str(), names.object_path.c_str(), kInterface, kMethod,
+      g_variant_new("(@ass)", args, cwd.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      support::out(error)));
+  g_dbus_connection_close_sync(connection->get(), nullptr, nullptr);
+}
+
+}  // namespace single_instance

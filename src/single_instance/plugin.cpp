@@ -1,0 +1,33 @@
+#include "single_instance/plugin.h"
+
+#include "single_instance/handover.h"
+
+namespace single_instance {
+
+SingleInstancePlugin::SingleInstancePlugin(Callback on_second_instance)
+    : on_second_instance_(std::move(on_second_instance)) {}
+
+support::Result<> SingleInstancePlugin::setup(wick::App& app) {
+  auto names = checked_service_names(app.config().identifier);
+  if (!names) return std::unexpected(names.error());
+
+  auto claim = Owner::claim(*names, [this, &app](std::vector<std::string> argv, std::string cwd) {
+    on_second_instance_(app, std::move(argv), std::move(cwd));
+  });
+  if (!claim) return {};  // no usable bus: run unguarded
+
+  if (std::holds_alternative<Owner::NameTaken>(*claim)) {
+    hand_over(*names, launch_arguments(app.args()), working_directory());
+    app.exit_now(0);
+  }
+  owner_ = std::move(std::get<std::unique_ptr<Owner>>(*claim));
+  return {};
+}
+
+void SingleInstancePlugin::on_exit(wick::App&) {
+  if (!owner_) return;
+  owner_->release();
+  owner_.reset();
+}
+
+}  // namespace single_instance

@@ -1,0 +1,205 @@
+#include "single_instance/names.h"
+#include "single_instance/plugin.h"
+
+#include "private_bus.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kIdentifier = "io.vantle.test-app";
+constexpr const char* kBusName = "io.vantle.test-app.SingleInstance";
+constexpr const char* kPath = "/io/vantle/test_app/SingleInstance";
+
+TEST(ServiceNames, ComeFromTheIdentifier) {
+  struct Case {
+    std::string identifier, bus_name, path;
+  };
+  const Case cases[] = {
+      {"io.vantle.desktop", "io.vantle.desktop.SingleInstance", "/io/vantle/desktop/SingleInstance"},
+      {"net.sample.desk-app", "net.sample.desk-app.SingleInstance", "/net/sample/desk_app/SingleInstance"},
+      {"/already.rooted", "/already.rooted.SingleInstance", "/already/rooted/SingleInstance"},
+  };
+  for (const auto& c : cases) {
+    const auto names = single_instance::service_names(c.identifier);
+    EXPECT_EQ(names.bus_name, c.bus_name);
+    EXPECT_EQ(names.object_path, c.path);
+  }
+  EXPECT_TRUE(single_instance::checked_service_names("net.sample.desk-app"));
+  for (const char* bad : {"", "io.9vantle", "io..vantle", "io.van tle", "/already.rooted"})
+    EXPECT_FALSE(single_instance::checked_service_names(bad)) << bad;
+}
+
+// The running instance: an app with the guard set up, recording every hand-over.
+struct Instance {
+  struct HandOver {
+    std::vector<std::string> argv;
+    std::string cwd;
+    std::thread::id thread;
+  };
+
+  explicit Instance(std::string identifier = kIdentifier, std::chrono::milliseconds callback_time = {})
+      : app(context_for(std::move(identifier)), {"/usr/bin/vantle-desktop"}) {
+    auto owned = std::make_unique<single_instance::SingleInstancePlugin>(
+        [this, callback_time](wick::App& handle, std::vector<std::string> argv, std::string cwd) {
+          EXPECT_EQ(&handle, &app);
+          std::this_thread::sleep_for(callback_time);
+          std::lock_guard guard(lock);
+          received.push_back({std::move(argv), std::move(cwd), std::this_thread::get_id()});
+        });
+    plugin = owned.get();
+    app.add_plugin(std::move(owned));
+    setup = plugin->setup(app);
+  }
+
+  static context::GeneratedContext context_for(std::string identifier) {
+    context::GeneratedContext context;
+    context.config.identifier = std::move(identifier);
+    return context;
+  }
+
+  std::vector<HandOver> hand_overs() {
+    std::lock_guard guard(lock);
+    return received;
+  }
+
+  wick::App app;
+  single_instance::SingleInstancePlugin* plugin = nullptr;
+  support::Result<> setup;
+  std::mutex lock;
+  std::vector<HandOver> received;
+};
+
+// Starts a later launch in a child process and answers with its exit status.
+int second_launch(const std::vector<std::string>& argv, const std::string& cwd, const std::string& identifier = kIdentifier) {
+  std::vector<std::string> args{SECOND_LAUNCH, identifier, cwd};
+  args.insert(args.end(), argv.begin(), argv.end());
+  std::vector<char*> raw;
+  for (auto& a : args) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execv(raw[0], raw.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+using SingleInstance = PrivateBus;
+
+TEST_F(SingleInstance, TheFirstInstanceOwnsTheNameAndDescribesItsObject) {
+  Instance owner;
+  ASSERT_TRUE(owner.setup);
+  EXPECT_TRUE(name_has_owner(kBusName));
+
+  std::string xml;
+  ASSERT_EQ(call(kBusName, kPath, "org.freedesktop.DBus.Introspectable", "Introspect", nullptr, &xml), "");
+  support::GVariantPtr parsed(g_variant_parse(G_VARIANT_TYPE("(s)"), xml.c_str(), nullptr, nullptr, nullptr));
+  const char* text = nullptr;
+  g_variant_get(parsed.get(), "(&s)", &text);
+  std::unique_ptr<GDBusNodeInfo, void (*)(GDBusNodeInfo*)> node(g_dbus_node_info_new_for_xml(text, nullptr),
+                                                                 g_dbus_node_info_unref);
+  ASSERT_TRUE(node);
+  const auto* interface = g_dbus_node_info_lookup_interface(node.get(), "org.SingleInstance.DBus");
+  ASSERT_TRUE(interface);
+  const auto* method = g_dbus_interface_info_lookup_method(const_cast<GDBusInterfaceInfo*>(interface), "ExecuteCallback");
+  ASSERT_TRUE(method);
+  ASSERT_TRUE(method->in_args && method->in_args[0] && method->in_args[1] && !method->in_args[2]);
+  EXPECT_STREQ(method->in_args[0]->name, "argv");
+  EXPECT_STREQ(method->in_args[0]->signature, "as");
+  EXPECT_STREQ(method->in_args[1]->name, "cwd");
+  EXPECT_STREQ(method->in_args[1]->signature, "s");
+  EXPECT_TRUE(!method->out_args || !method->out_args[0]);
+}
+
+TEST_F(SingleInstance, ALaterLaunchHandsOverAndExitsOnlyAfterTheCallback) {
+  Instance owner(kIdentifier, std::chrono::milliseconds(200));
+  ASSERT_TRUE(owner.setup);
+  const auto cwd = fs::temp_directory_path() / ("handover_cwd_" + std::to_string(::getpid()));
+  fs::create_directories(cwd);
+
+  // Arguments travel in order, program path first; invalid UTF-8 arrives as U+FFFD.
+  EXPECT_EQ(second_launch({"/opt/vantle/vantle-desktop", "vantle://x/p", "caf\xe9", ""}, cwd.string()), 0);
+  const auto received = owner.hand_overs();
+  ASSERT_EQ(received.size(), 1u) << "the reply waited for the callback";
+  EXPECT_EQ(received[0].argv,
+            (std::vector<std::string>{"/opt/vantle/vantle-desktop", "vantle://x/p", "caf\xef\xbf\xbd", ""}));
+  EXPECT_EQ(received[0].cwd, cwd.string());
+  EXPECT_NE(received[0].thread, std::this_thread::get_id());
+
+  EXPECT_EQ(second_launch({"/opt/vantle/vantle-desktop"}, cwd.string()), 0);
+  EXPECT_EQ(owner.hand_overs().size(), 2u);
+  fs::remove_all(cwd);
+}
+
+TEST_F(SingleInstance, MalformedCallsGetStandardErrorsAndNeverReachTheCallback) {
+  Instance owner;
+  ASSERT_TRUE(owner.setup);
+  static const char* const kArgv[] = {"p", nullptr};
+  struct Case {
+    const char* interface;
+    const char* member;
+    GVariant* body;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"org.SingleInstance.DBus", "ExecuteCallback", g_variant_new("(s)", "x"), "org.freedesktop.DBus.Error.InvalidArgs"},
+      {"org.SingleInstance.DBus", "ExecuteCallback", nullptr, "org.freedesktop.DBus.Error.InvalidArgs"},
+      {"org.SingleInstance.DBus", "ExecuteCallback", g_variant_new("(^as)", kArgv), "org.freedesktop.DBus.Error.InvalidArgs"},
+      {"org.SingleInstance.DBus", "ExecuteCallback", g_variant_new("(^asss)", kArgv, "/", "extra"),
+       "org.freedesktop.DBus.Error.InvalidArgs"},
+      {"org.SingleInstance.DBus", "Launch", g_variant_new("(^ass)", kArgv, "/"),
+       "org.freedesktop.DBus.Error.UnknownMethod"},
+      {"org.Other", "ExecuteCallback", g_variant_new("(^ass)", kArgv, "/"),
+       "org.freedesktop.DBus.Error.UnknownMethod"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(call(kBusName, kPath, c.interface, c.member, c.body), c.error) << c.member;
+  EXPECT_TRUE(owner.hand_overs().empty());
+
+  EXPECT_EQ(call(kBusName, kPath, "org.SingleInstance.DBus", "ExecuteCallback",
+                 g_variant_new("(^ass)", kArgv, "/")),
+            "");
+  EXPECT_EQ(owner.hand_overs().size(), 1u);
+}
+
+TEST_F(SingleInstance, ReleaseAtExitFreesTheNameForTheNextInstance) {
+  {
+    Instance first;
+    ASSERT_TRUE(first.setup);
+    first.app.run_exit_work();
+    EXPECT_FALSE(name_has_owner(kBusName));
+  }
+  Instance next;
+  ASSERT_TRUE(next.setup);
+  EXPECT_TRUE(name_has_owner(kBusName));
+  EXPECT_EQ(second_launch({"prog"}, "/"), 0);
+  EXPECT_EQ(next.hand_overs().size(), 1u);
+}
+
+TEST_F(SingleInstance, AnIdentifierThatMakesNoBusNameFailsSetUp) {
+  Instance bad("io.9vantle");
+  EXPECT_FALSE(bad.setup);
+}
+
+TEST(SingleInstanceWithoutBus, EveryLaunchRunsUnguarded) {
+  testing_env::ScopedEnv env;
+  env.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  Instance first;
+  EXPECT_TRUE(first.setup);
+  EXPECT_EQ(second_launch({"prog", "vantle://x/p"}, "/"), 2);
+  first.app.run_exit_work();
+  EXPECT_TRUE(first.hand_overs().empty());
+}
+
+}  // namespace
