@@ -1,5 +1,7 @@
 #include "shell/events.h"
 
+#include <utility>
+
 namespace wick {
 
 std::uint32_t Events::listen(std::string name, EventTarget target, Handler handler) {
@@ -14,22 +16,88 @@ void Events::unlisten(std::uint32_t id) {
   std::erase_if(core_, [id](const CoreListener& l) { return l.id == id; });
 }
 
-void Events::emit(std::string_view name, const nlohmann::json& payload) { deliver(nullptr, name, payload); }
-
-void Events::emit_to(const EventTarget& target, std::string_view name, const nlohmann::json& payload) {
-  deliver(&target, name, payload);
+void Events::add_page_listener(std::string webview_label, std::string name, std::uint32_t id, EventTarget target) {
+  std::lock_guard guard(lock_);
+  pages_[std::move(webview_label)][std::move(name)].push_back({id, std::move(target)});
 }
 
-void Events::deliver(const EventTarget* target, std::string_view name, const nlohmann::json& payload) {
-  std::vector<std::pair<std::uint32_t, Handler>> chosen;
+bool Events::remove_page_listener(std::string_view webview_label, std::string_view name, std::uint32_t id) {
+  std::lock_guard guard(lock_);
+  auto page = pages_.find(webview_label);
+  if (page == pages_.end()) return false;
+  auto event = page->second.find(name);
+  if (event == page->second.end()) return false;
+  const auto removed = std::erase_if(event->second, [id](const PageListener& l) { return l.id == id; });
+  if (event->second.empty()) page->second.erase(event);
+  if (page->second.empty()) pages_.erase(page);
+  return removed > 0;
+}
+
+void Events::remove_page_listeners(std::string_view webview_label) {
+  std::lock_guard guard(lock_);
+  if (auto page = pages_.find(webview_label); page != pages_.end()) pages_.erase(page);
+}
+
+void Events::set_page_sink(PageSink sink) {
+  std::lock_guard guard(lock_);
+  page_sink_ = std::move(sink);
+}
+
+void Events::emit(std::string_view name, const nlohmann::json& payload) {
+  deliver(name, payload, [](const EventTarget&) { return true; });
+}
+
+void Events::emit_to(const EventTarget& target, std::string_view name, const nlohmann::json& payload) {
+  deliver(name, payload, [&target](const EventTarget& listener) { return addresses(target, listener); });
+}
+
+void Events::emit_window_event(std::string_view window_label, std::string_view name, const nlohmann::json& payload) {
+  using K = EventTarget::Kind;
+  deliver(name, payload, [window_label](const EventTarget& listener) {
+    return listener.label == window_label &&
+           (listener.kind == K::AnyLabel || listener.kind == K::Window || listener.kind == K::WebviewWindow);
+  });
+}
+
+bool Events::close_is_prevented(std::string_view window_label) const {
+  using K = EventTarget::Kind;
+  std::lock_guard guard(lock_);
+  for (const auto& [webview, events] : pages_) {
+    auto it = events.find(window_events::kCloseRequested);
+    if (it == events.end()) continue;
+    for (const auto& l : it->second)
+      if ((l.target.kind == K::Window || l.target.kind == K::WebviewWindow) && l.target.label == window_label)
+        return true;
+  }
+  return false;
+}
+
+void Events::deliver(std::string_view name, const nlohmann::json& payload,
+                     const std::function<bool(const EventTarget&)>& chosen) {
+  std::vector<std::pair<std::uint32_t, Handler>> core;
+  std::vector<std::pair<std::string, std::vector<std::uint32_t>>> pages;
+  PageSink sink;
   {
     std::lock_guard guard(lock_);
     for (const auto& l : core_)
-      if (l.name == name && (target == nullptr || addresses(*target, l.target))) chosen.emplace_back(l.id, l.handler);
+      if (l.name == name && chosen(l.target)) core.emplace_back(l.id, l.handler);
+    for (const auto& [webview, events] : pages_) {
+      auto it = events.find(name);
+      if (it == events.end()) continue;
+      std::vector<std::uint32_t> ids;
+      for (const auto& l : it->second)
+        if (chosen(l.target)) ids.push_back(l.id);
+      if (!ids.empty()) pages.emplace_back(webview, std::move(ids));
+    }
+    if (!pages.empty()) sink = page_sink_;
   }
-  if (chosen.empty()) return;
-  const std::string text = payload.dump();
-  for (auto& [id, handler] : chosen) handler(Event{std::string(name), text, id});
+  if (core.empty() && pages.empty()) return;
+  // Payloads may carry text from anywhere (a file name, a page's emit): never let one
+  // invalid UTF-8 sequence throw inside a delivery.
+  const std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  for (auto& [id, handler] : core) handler(Event{std::string(name), text, id});
+  if (sink)
+    for (const auto& [webview, ids] : pages) sink(webview, name, text, ids);
 }
 
 bool addresses(const EventTarget& to, const EventTarget& listener) {

@@ -1,13 +1,20 @@
 #pragma once
-// Named events with a JSON payload. Core listeners run synchronously on the emitting thread;
-// the registry lock is not held while they run, so a listener may listen or emit itself.
+// Named events with a JSON payload, for core listeners and page listeners alike.
+//
+// One registry holds both kinds and one counter numbers them, so an event id names exactly
+// one listener whoever registered it. Core listeners run synchronously on the emitting
+// thread; page listeners are reached through the page sink the bridge installs, which
+// evaluates the delivery script in the page. The registry lock is not held while either
+// runs, so a listener may listen or emit itself.
 #include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wick {
@@ -24,20 +31,56 @@ struct Event {
   std::uint32_t id;     // the listener's event id
 };
 
+// Events the shell emits by itself about one window (see Events::emit_window_event).
+namespace window_events {
+inline constexpr std::string_view kResize = "wick://resize";                   // {"width", "height"}
+inline constexpr std::string_view kMove = "wick://move";                       // {"x", "y"}
+inline constexpr std::string_view kCloseRequested = "wick://close-requested";  // null
+inline constexpr std::string_view kDestroyed = "wick://destroyed";             // null
+inline constexpr std::string_view kFocus = "wick://focus";                     // null
+inline constexpr std::string_view kBlur = "wick://blur";                       // null
+inline constexpr std::string_view kScaleChange = "wick://scale-change";        // {"scaleFactor", "size"}
+inline constexpr std::string_view kThemeChanged = "wick://theme-changed";      // "light" / "dark"
+inline constexpr std::string_view kDragEnter = "wick://drag-enter";            // {"paths", "position"}
+inline constexpr std::string_view kDragOver = "wick://drag-over";              // {"position"}
+inline constexpr std::string_view kDragDrop = "wick://drag-drop";              // {"paths", "position"}
+inline constexpr std::string_view kDragLeave = "wick://drag-leave";            // null
+}  // namespace window_events
+
 class Events {
  public:
   using Handler = std::function<void(const Event&)>;
+  // Delivers one emit to one web view: the event name, the payload as JSON text and the ids
+  // of that view's page listeners the emit addresses (never empty).
+  using PageSink = std::function<void(const std::string& webview_label, std::string_view name,
+                                      const std::string& payload, const std::vector<std::uint32_t>& ids)>;
 
-  // Registers a core listener; returns its event id (one counter per run, from 0).
+  // Registers a core listener; returns its event id.
   std::uint32_t listen(std::string name, EventTarget target, Handler handler);
   void unlisten(std::uint32_t id);
+
+  // The next event id of the run (one counter from 0, shared by core and page listeners).
+  std::uint32_t next_id() { return next_id_++; }
+
+  // Page listeners, by the web view whose page registered them; `id` comes from next_id().
+  void add_page_listener(std::string webview_label, std::string name, std::uint32_t id, EventTarget target);
+  // Removes one page listener of a web view; false when it has none with that name and id.
+  bool remove_page_listener(std::string_view webview_label, std::string_view name, std::uint32_t id);
+  // Forgets every page listener of a web view (its page was replaced or the view is gone).
+  void remove_page_listeners(std::string_view webview_label);
+  void set_page_sink(PageSink sink);
 
   // Delivers to every listener of `name`, whatever its target.
   void emit(std::string_view name, const nlohmann::json& payload);
   // Delivers to the listeners that `target` addresses.
   void emit_to(const EventTarget& target, std::string_view name, const nlohmann::json& payload);
+  // A shell window event: delivered once to each listener whose target names the window,
+  // whether as "AnyLabel", "Window" or "WebviewWindow".
+  void emit_window_event(std::string_view window_label, std::string_view name, const nlohmann::json& payload);
 
-  std::uint32_t next_id() { return next_id_++; }
+  // Whether the shell leaves a close request of the window to its page: true when a page
+  // listens for close requests with a "Window" or "WebviewWindow" target naming it.
+  bool close_is_prevented(std::string_view window_label) const;
 
  private:
   struct CoreListener {
@@ -46,11 +89,20 @@ class Events {
     EventTarget target;
     Handler handler;
   };
-  void deliver(const EventTarget* target, std::string_view name, const nlohmann::json& payload);
+  struct PageListener {
+    std::uint32_t id;
+    EventTarget target;
+  };
+  // web view label -> event name -> listeners
+  using PageListeners = std::map<std::string, std::map<std::string, std::vector<PageListener>, std::less<>>, std::less<>>;
+
+  void deliver(std::string_view name, const nlohmann::json& payload, const std::function<bool(const EventTarget&)>& chosen);
 
   std::atomic<std::uint32_t> next_id_{0};
-  std::mutex lock_;
+  mutable std::mutex lock_;
   std::vector<CoreListener> core_;
+  PageListeners pages_;
+  PageSink page_sink_;
 };
 
 // Whether an emit to `to` reaches a listener registered with target `listener`.

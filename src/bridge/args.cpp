@@ -1,0 +1,33 @@
+#include "bridge/args.h"
+
+#include "bridge/channel_string.h"
+
+#include <fmt/format.h>
+
+namespace wick {
+
+support::Result<const nlohmann::json*> Args::find(std::string_view key, bool required) const {
+  const auto* json = std::get_if<nlohmann::json>(&request_.body);
+  if (json == nullptr)
+    return std::unexpected(invalid(key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                                                    request_.command, key)));
+  if (json->is_object()) {
+    if (auto it = json->find(key); it != json->end() && !(it->is_null() && !required)) return &*it;
+  }
+  if (!required) return nullptr;
+  return std::unexpected(invalid(key, fmt::format("command {} missing required key {}", request_.command, key)));
+}
+
+support::Error Args::invalid(std::string_view key, std::string_view reason) const {
+  return {fmt::format("invalid args `{}` for command `{}`: {}", key, request_.command, reason)};
+}
+
+support::Result<Channel> Args::channel(std::string_view key) const {
+  auto text = required<std::string>(key);
+  if (!text) return std::unexpected(text.error());
+  auto id = bridge::parse_channel_string(*text);
+  if (!id) return std::unexpected(invalid(key, id.error().message));
+  return Channel(*id, request_.channels);
+}
+
+}  // namespace wick

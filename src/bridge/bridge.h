@@ -1,0 +1,50 @@
+#pragma once
+// The page bridge: injects the bridge scripts into every web view, serves command calls
+// over the "ipc" scheme and the "ipc" script message handler, checks each call against the
+// invoke key and the capability set, and routes it to the built-in command groups and the
+// application's plugins. It also delivers events and channel messages into pages.
+//
+// The runtime calls on_web_context once per web context and on_webview for every web view
+// before it loads; the bridge must outlive the App it serves.
+#include "bridge/builtin_commands.h"
+#include "bridge/dispatcher.h"
+#include "shell/webview_extension.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wick::bridge {
+
+class Bridge final : public WebviewExtension {
+ public:
+  struct Options {
+    // Custom schemes registered on the web views besides the shell's own ("wick", "ipc");
+    // their pages count as local content.
+    std::vector<std::string> local_schemes;
+    // The capability check; the compiled-in capability set unless a test gives its own.
+    AccessCheck access = context::capabilities::is_allowed;
+  };
+
+  Bridge();
+  explicit Bridge(Options options);
+  ~Bridge() override;
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  void on_web_context(WebKitWebContext* context, App& app) override;
+  void on_webview(WebKitWebView* view, WebKitUserContentManager* content, const Window& window, App& app) override;
+
+  // The window and application resource tables, searched by the resource-close command
+  // after the calling web view's own table.
+  SharedResources& shared_resources();
+
+  struct State;
+
+ private:
+  void attach(App& app);
+
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace wick::bridge

@@ -1,0 +1,37 @@
+#pragma once
+// The shell's built-in command groups that the bridge serves itself: "app", "path" and
+// "resources" (the "event" group is in event_commands.h, channel fetch in channels.h).
+#include "bridge/page.h"
+#include "bridge/resource_table.h"
+#include "shell/app.h"
+#include "shell/command.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace wick::bridge {
+
+// The tables a page's resource-close call searches after its own web view's table.
+class SharedResources {
+ public:
+  // The table of a window (created on first use) and the application's table.
+  std::shared_ptr<ResourceTable> window(std::string_view window_label);
+  const std::shared_ptr<ResourceTable>& app() const { return app_; }
+  // Closes `rid` in the window's table, else in the application's; false when neither has it.
+  bool close(std::string_view window_label, std::uint32_t rid);
+  void clear();
+
+ private:
+  std::mutex lock_;
+  std::map<std::string, std::shared_ptr<ResourceTable>, std::less<>> windows_;
+  std::shared_ptr<ResourceTable> app_ = std::make_shared<ResourceTable>();
+};
+
+std::vector<Command> app_commands(const App& app);
+std::vector<Command> path_commands();
+std::vector<Command> resources_commands(std::shared_ptr<SharedResources> shared);
+
+}  // namespace wick::bridge

@@ -1,0 +1,106 @@
+#include "bridge/dispatcher.h"
+
+#include "bridge/page_url.h"
+#include "bridge/scripts.h"
+#include "bridge/text.h"
+#include "support/log.h"
+#include "support/utf8.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+namespace wick::bridge {
+namespace {
+
+constexpr std::string_view kPluginPrefix = "plugin:";
+
+Answer failure(std::string message) { return {false, nlohmann::json(std::move(message))}; }
+
+// A command that throws is a bug in it; the call is rejected rather than the process ended.
+void run(const Command& command, Request request, const Reply& reply) {
+  try {
+    command.run(std::move(request), reply);
+  } catch (const std::exception& e) {
+    support::log::lib().error("command {} failed: {}", command.name, e.what());
+    reply.error(e.what());
+  }
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(App& app, Settings settings, std::vector<CommandGroup> builtins,
+                       std::shared_ptr<ChannelData> channel_data)
+    : app_(app), settings_(std::move(settings)), channel_data_(std::move(channel_data)), builtins_(std::move(builtins)) {}
+
+std::shared_ptr<const Command> Dispatcher::find(std::string_view plugin, std::string_view command) {
+  if (!plugins_read_) {
+    plugins_read_ = true;
+    auto add = [this](std::string_view group, std::vector<Command> commands) {
+      auto& table = routes_[std::string(group)];
+      for (auto& c : commands) {
+        auto name = c.name;
+        table.emplace(std::move(name), std::make_shared<const Command>(std::move(c)));
+      }
+    };
+    for (auto& group : builtins_) add(group.name, std::move(group.commands));
+    builtins_.clear();
+    for (const auto& p : app_.plugins())
+      if (!routes_.contains(p->name())) add(p->name(), p->commands());
+  }
+  auto group = routes_.find(plugin);
+  if (group == routes_.end()) return nullptr;
+  auto it = group->second.find(command);
+  return it == group->second.end() ? nullptr : it->second;
+}
+
+void Dispatcher::dispatch(InvokeRequest request, const std::shared_ptr<Page>& page, Responder respond) {
+  if (request.invoke_key != settings_.invoke_key) {
+    // Only the received value: the expected key is a secret of this run.
+    std::fprintf(stderr, "the invoke key of a bridge call did not match; received %s\n",
+                 js_string(support::valid_utf8(request.invoke_key)).c_str());
+    return;
+  }
+
+  const auto& identity = page->identity();
+  auto origin = parse_page_url(request.origin);
+  const bool local = origin && is_local(*origin, settings_.custom_schemes);
+  const bool plugin_command = request.command.starts_with(kPluginPrefix);
+
+  // Application commands from local content are not checked; the channel fetch never is.
+  if (request.command != kChannelFetchCommand && (plugin_command || !local)) {
+    const context::capabilities::Caller caller{
+        local ? context::capabilities::Origin::local : context::capabilities::Origin::remote,
+        request.origin, identity.window_label, identity.webview_label};
+    if (!settings_.access(request.command, caller)) {
+      support::log::lib().debug("refused {} from {}", request.command, request.origin);
+      return respond(failure(fmt::format("Command {} not allowed by ACL", request.command)));
+    }
+  }
+
+  if (!plugin_command) return respond(failure(fmt::format("Command {} not found", request.command)));
+
+  const std::string_view identifier = std::string_view(request.command).substr(kPluginPrefix.size());
+  const auto bar = identifier.find('|');
+  const auto plugin = identifier.substr(0, bar);
+  const auto name = bar == std::string_view::npos ? std::string_view() : identifier.substr(bar + 1);
+  auto command = find(plugin, name);
+  if (command == nullptr) return respond(failure(fmt::format("Command {} not found", name)));
+
+  Request call{std::string(name),
+               std::move(request.body),
+               std::move(request.headers),
+               {identity.window_label, identity.webview_label},
+               std::make_shared<PageChannelSink>(page, channel_data_),
+               page->resources()};
+  Reply reply([respond = std::move(respond)](bool ok, Payload value) { respond(Answer{ok, std::move(value)}); });
+  if (command->async) {
+    app_.workers().submit([command, call = std::move(call), reply = std::move(reply)]() mutable {
+      run(*command, std::move(call), reply);
+    });
+  } else {
+    run(*command, std::move(call), reply);
+  }
+}
+
+}  // namespace wick::bridge

@@ -1,0 +1,207 @@
+#include "bridge/event_commands.h"
+
+#include "bridge/args.h"
+#include "bridge/scripts.h"
+
+#include <fmt/format.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace wick {
+
+support::Result<EventTarget> JsonDecoder<EventTarget>::decode(const nlohmann::json& value) {
+  using K = EventTarget::Kind;
+  if (!value.is_object()) return std::unexpected(json_decode::invalid_type(value, "internally tagged enum EventTarget"));
+  auto kind_field = value.find("kind");
+  if (kind_field == value.end()) return support::fail("missing field `kind`");
+  auto kind_name = JsonDecoder<std::string>::decode(*kind_field);
+  if (!kind_name) return std::unexpected(kind_name.error());
+  static constexpr std::pair<std::string_view, K> kKinds[] = {
+      {"Any", K::Any},       {"AnyLabel", K::AnyLabel}, {"App", K::App},
+      {"Window", K::Window}, {"Webview", K::Webview},   {"WebviewWindow", K::WebviewWindow},
+  };
+  for (const auto& [name, kind] : kKinds) {
+    if (*kind_name != name) continue;
+    if (kind == K::Any || kind == K::App) return EventTarget{kind, ""};
+    auto label_field = value.find("label");
+    if (label_field == value.end()) return support::fail("missing field `label`");
+    auto label = JsonDecoder<std::string>::decode(*label_field);
+    if (!label) return std::unexpected(label.error());
+    return EventTarget{kind, std::move(*label)};
+  }
+  return support::fail(fmt::format(
+      "unknown variant `{}`, expected one of `Any`, `AnyLabel`, `App`, `Window`, `Webview`, `WebviewWindow`", *kind_name));
+}
+
+namespace {
+
+nlohmann::json target_json(const EventTarget& target) {
+  using K = EventTarget::Kind;
+  switch (target.kind) {
+    case K::Any: return {{"kind", "Any"}};
+    case K::App: return {{"kind", "App"}};
+    case K::AnyLabel: return {{"kind", "AnyLabel"}, {"label", target.label}};
+    case K::Window: return {{"kind", "Window"}, {"label", target.label}};
+    case K::Webview: return {{"kind", "Webview"}, {"label", target.label}};
+    case K::WebviewWindow: return {{"kind", "WebviewWindow"}, {"label", target.label}};
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+}  // namespace wick
+
+namespace wick::bridge {
+namespace {
+
+// An event name argument: a string that passes is_valid_event_name.
+struct EventName {
+  std::string value;
+};
+
+}  // namespace
+}  // namespace wick::bridge
+
+namespace wick {
+template <>
+struct JsonDecoder<bridge::EventName> {
+  static support::Result<bridge::EventName> decode(const nlohmann::json& value) {
+    auto name = JsonDecoder<std::string>::decode(value);
+    if (!name) return std::unexpected(name.error());
+    if (!bridge::is_valid_event_name(*name))
+      return support::fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+    return bridge::EventName{std::move(*name)};
+  }
+};
+}  // namespace wick
+
+namespace wick::bridge {
+
+bool is_valid_event_name(std::string_view name) {
+  const auto* text = reinterpret_cast<const std::uint8_t*>(name.data());
+  const auto length = static_cast<std::int32_t>(name.size());
+  for (std::int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(text, i, length, c);
+    if (c < 0) return false;
+    if (!u_isalnum(c) && c != '-' && c != '/' && c != ':' && c != '_') return false;
+  }
+  return true;
+}
+
+// Event names are plain by the rule above, but core code may emit any name: quote it so it
+// can never end the string early.
+std::string single_quoted(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'' || c == '\\') out += '\\';
+    if (c == '\n' || c == '\r') {
+      out += c == '\n' ? "\\n" : "\\r";
+      continue;
+    }
+    out += c;
+  }
+  return out + "'";
+}
+
+std::string event_delivery_script(std::string_view name, const std::string& payload, const std::vector<std::uint32_t>& ids) {
+  return fmt::format(
+      "(function () {{ const deliver = window['__internal_unstable_listeners_function_id__']; "
+      "if (deliver) deliver({{event: {}, payload: {}}}, {}) }})()",
+      single_quoted(name), payload, dump_json(ids));
+}
+
+namespace {
+
+std::string listen_script(const std::string& event, std::uint32_t id, const EventTarget& target, std::uint32_t handler) {
+  return fmt::format(
+      "(function () {{"
+      " if (window['__internal_unstable_listeners_object_id__'] === undefined)"
+      " Object.defineProperty(window, '__internal_unstable_listeners_object_id__', {{ value: Object.create(null) }});"
+      " const listeners = window['__internal_unstable_listeners_object_id__'];"
+      " if (listeners[{0}] === undefined) listeners[{0}] = Object.create(null);"
+      " Object.defineProperty(listeners[{0}], {1}, {{ value: {{ target: {2}, handlerId: {3} }}, configurable: true }})"
+      " }})()",
+      js_string(event), id, dump_json(target_json(target)), handler);
+}
+
+std::string unlisten_script(const std::string& event, std::uint32_t id) {
+  return fmt::format(
+      "(function () {{ const internals = window['__WICK_EVENT_PLUGIN_INTERNALS__'];"
+      " if (internals) internals.unregisterListener({}, {}) }})()",
+      js_string(event), id);
+}
+
+// Runs `body`, turning an argument failure into the call's rejection.
+template <class F>
+void with_args(const Request& request, const Reply& reply, F body) {
+  Args args(request);
+  if (auto failure = body(args)) reply.error(failure->message);
+}
+
+}  // namespace
+
+std::vector<Command> event_commands(App& app, std::shared_ptr<Pages> pages) {
+  Events& events = app.events();
+  return {
+      {"listen", true,
+       [&events, pages](Request request, Reply reply) {
+         with_args(request, reply, [&](const Args& args) -> std::optional<support::Error> {
+           auto event = args.required<EventName>("event");
+           if (!event) return event.error();
+           auto target = args.required<EventTarget>("target");
+           if (!target) return target.error();
+           auto handler = args.required<std::uint32_t>("handler");
+           if (!handler) return handler.error();
+           const auto id = events.next_id();
+           if (auto page = pages->find(request.caller.webview_label))
+             page->eval(listen_script(event->value, id, *target, *handler));
+           events.add_page_listener(request.caller.webview_label, event->value, id, std::move(*target));
+           reply.ok(id);
+           return std::nullopt;
+         });
+       }},
+      {"unlisten", true,
+       [&events, pages](Request request, Reply reply) {
+         with_args(request, reply, [&](const Args& args) -> std::optional<support::Error> {
+           auto event = args.required<EventName>("event");
+           if (!event) return event.error();
+           auto id = args.required<std::uint32_t>("eventId");
+           if (!id) return id.error();
+           events.remove_page_listener(request.caller.webview_label, event->value, *id);
+           if (auto page = pages->find(request.caller.webview_label)) page->eval(unlisten_script(event->value, *id));
+           reply.ok(nullptr);
+           return std::nullopt;
+         });
+       }},
+      {"emit", true,
+       [&events](Request request, Reply reply) {
+         with_args(request, reply, [&](const Args& args) -> std::optional<support::Error> {
+           auto event = args.required<EventName>("event");
+           if (!event) return event.error();
+           auto payload = args.optional<nlohmann::json>("payload");
+           if (!payload) return payload.error();
+           events.emit(event->value, payload->value_or(nullptr));
+           reply.ok(nullptr);
+           return std::nullopt;
+         });
+       }},
+      {"emit_to", true,
+       [&events](Request request, Reply reply) {
+         with_args(request, reply, [&](const Args& args) -> std::optional<support::Error> {
+           auto target = args.required<EventTarget>("target");
+           if (!target) return target.error();
+           auto event = args.required<EventName>("event");
+           if (!event) return event.error();
+           auto payload = args.optional<nlohmann::json>("payload");
+           if (!payload) return payload.error();
+           events.emit_to(*target, event->value, payload->value_or(nullptr));
+           reply.ok(nullptr);
+           return std::nullopt;
+         });
+       }},
+  };
+}
+
+}  // namespace wick::bridge

@@ -1,0 +1,1 @@
+window.__WICK_INTERNALS__.plugins.path = { sep: '/', delimiter: ':' }

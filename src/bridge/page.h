@@ -1,0 +1,51 @@
+#pragma once
+// The bridge's view of one web view: its labels, its resource table and a way to run
+// script in it that is safe from any thread and after the view is gone.
+#include "bridge/resource_table.h"
+#include "bridge/scripts.h"
+#include "support/gobject_ptr.h"
+
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace wick::bridge {
+
+class Page : public std::enable_shared_from_this<Page> {
+ public:
+  Page(WebKitWebView* view, PageIdentity identity);
+  ~Page();
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
+
+  const PageIdentity& identity() const { return identity_; }
+  const std::shared_ptr<ResourceTable>& resources() const { return resources_; }
+
+  // Runs `script` in the view's top frame on the UI thread; dropped when the view is gone.
+  void eval(std::string script);
+  // UI thread only: the view, or nothing once it is gone.
+  support::GRef<WebKitWebView> view() const;
+
+ private:
+  PageIdentity identity_;
+  std::shared_ptr<ResourceTable> resources_ = std::make_shared<ResourceTable>();
+  mutable GWeakRef view_;
+};
+
+// The live pages by web view label. Safe from any thread.
+class Pages {
+ public:
+  void add(const std::shared_ptr<Page>& page);
+  std::shared_ptr<Page> find(std::string_view webview_label) const;
+  // Forgets `page` if it is still the one registered under its label.
+  void remove(const Page& page);
+
+ private:
+  mutable std::mutex lock_;
+  std::map<std::string, std::weak_ptr<Page>, std::less<>> pages_;
+};
+
+}  // namespace wick::bridge

@@ -1,0 +1,157 @@
+// Dispatch order: invoke key, origin, access check, routing; and how commands answer.
+#include "bridge/dispatcher.h"
+
+#include "bridge/builtin_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace wick::bridge {
+namespace {
+
+constexpr const char* kKey = "0123456789abcdefghij";
+
+class TestPlugin : public Plugin {
+ public:
+  std::string_view name() const override { return "test"; }
+  std::vector<Command> commands() override {
+    return {
+        {"echo", false, [](Request r, Reply reply) { reply.ok(std::get<nlohmann::json>(r.body)); }},
+        {"later", true, [](Request, Reply reply) { reply.ok("from a worker"); }},
+        {"throws", false, [](Request, Reply) { throw std::runtime_error("broken"); }},
+        {"silent", true, [](Request, Reply) {}},
+        {"twice", false, [](Request, Reply reply) {
+           reply.ok(1);
+           reply.ok(2);
+         }},
+    };
+  }
+};
+
+// Collects answers, which may come from a worker thread.
+class Answers {
+ public:
+  Responder responder() {
+    return [this](Answer answer) {
+      std::lock_guard guard(lock_);
+      answers_.push_back(std::move(answer));
+      changed_.notify_all();
+    };
+  }
+  std::vector<Answer> wait_for(std::size_t count) {
+    std::unique_lock guard(lock_);
+    changed_.wait_for(guard, std::chrono::seconds(10), [&] { return answers_.size() >= count; });
+    return answers_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<Answer> answers_;
+};
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  DispatcherTest() : app_(make_context(), {"program"}) {
+    app_.add_plugin(std::make_unique<TestPlugin>());
+    Dispatcher::Settings settings{kKey, {"wick", "ipc", "wicktest"}, [this](std::string_view command, const auto& caller) {
+                                    if (command.starts_with("plugin:test|") || command.starts_with("plugin:nothing|"))
+                                      return caller.origin == context::capabilities::Origin::local;
+                                    return context::capabilities::is_allowed(command, caller);
+                                  }};
+    dispatcher_ = std::make_unique<Dispatcher>(
+        app_, std::move(settings),
+        std::vector<CommandGroup>{{"app", app_commands(app_)}, {"__WICK_CHANNEL__", channel_commands(channel_data_)}},
+        channel_data_);
+  }
+
+  static context::GeneratedContext make_context() {
+    context::GeneratedContext context;
+    context.config.product_name = "Vantle";
+    context.config.version = "1.2.3";
+    return context;
+  }
+
+  Answer call(std::string command, std::string origin, std::string window = "main",
+              Payload body = nlohmann::json::object(), std::string key = kKey) {
+    Answers answers;
+    auto page = std::make_shared<Page>(nullptr, PageIdentity{window, window});
+    dispatcher_->dispatch(InvokeRequest{std::move(command), 1, 2, std::move(origin), std::move(body), {}, std::move(key)},
+                          page, answers.responder());
+    auto got = answers.wait_for(1);
+    EXPECT_EQ(got.size(), 1u);
+    return got.empty() ? Answer{false, nlohmann::json("no answer")} : got[0];
+  }
+
+  static std::string error_text(const Answer& answer) {
+    EXPECT_FALSE(answer.ok);
+    return std::get<nlohmann::json>(answer.value).get<std::string>();
+  }
+
+  App app_;
+  std::shared_ptr<ChannelData> channel_data_ = std::make_shared<ChannelData>();
+  std::unique_ptr<Dispatcher> dispatcher_;
+};
+
+TEST_F(DispatcherTest, RefusalsAndLookupFailures) {
+  struct Case {
+    std::string command, origin, window, message;
+  };
+  const Case cases[] = {
+      // Remote content is always checked, application commands included.
+      {"plugin:shell|open", "https://app.vantle.io/", "main", "Command plugin:shell|open not allowed by ACL"},
+      {"plugin:event|listen", "https://app.vantle.io/", "main", "Command plugin:event|listen not allowed by ACL"},
+      {"plugin:app|version", "http://127.0.0.1:8000/", "main", "Command plugin:app|version not allowed by ACL"},
+      {"custom_command", "https://app.vantle.io/", "main", "Command custom_command not allowed by ACL"},
+      {"plugin:test|echo", "about:blank", "main", "Command plugin:test|echo not allowed by ACL"},
+      // Local content: application commands go unchecked; the access check comes first.
+      {"custom_command", "wick://localhost/", "main", "Command custom_command not found"},
+      {"plugin:window|no_such_command", "wick://localhost/", "main", "Command plugin:window|no_such_command not allowed by ACL"},
+      {"plugin:window-state|filename", "wick://localhost/", "main", "Command plugin:window-state|filename not allowed by ACL"},
+      {"plugin:app|version", "wick://localhost/", "other", "Command plugin:app|version not allowed by ACL"},
+      {"plugin:test|no_such_command", "wicktest://localhost/", "main", "Command no_such_command not found"},
+      {"plugin:nothing|x", "wick://localhost/", "main", "Command x not found"},
+      // The channel fetch is never checked.
+      {"plugin:__WICK_CHANNEL__|fetch", "https://app.vantle.io/", "main", "missing channel id header"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_text(call(c.command, c.origin, c.window)), c.message) << c.command << " " << c.origin;
+}
+
+TEST_F(DispatcherTest, GrantedCommandsAnswer) {
+  const std::pair<std::string, nlohmann::json> cases[] = {
+      {"plugin:app|version", "1.2.3"},
+      {"plugin:app|name", "Vantle"},
+      {"plugin:test|echo", {{"x", 1}}},
+      {"plugin:test|later", "from a worker"},
+  };
+  for (const auto& [command, value] : cases) {
+    auto answer = call(command, "wick://localhost/index.html", "main", nlohmann::json{{"x", 1}});
+    EXPECT_TRUE(answer.ok) << command;
+    EXPECT_EQ(std::get<nlohmann::json>(answer.value), value) << command;
+  }
+}
+
+TEST_F(DispatcherTest, CommandsThatFailToAnswerStillSettleTheCall) {
+  EXPECT_EQ(error_text(call("plugin:test|throws", "wick://localhost/")), "broken");
+  EXPECT_EQ(error_text(call("plugin:test|silent", "wick://localhost/")), "the command ended without an answer");
+  auto twice = call("plugin:test|twice", "wick://localhost/");
+  EXPECT_EQ(std::get<nlohmann::json>(twice.value), 1);
+}
+
+TEST_F(DispatcherTest, WrongInvokeKeyIsDroppedWithOneLine) {
+  Answers answers;
+  auto page = std::make_shared<Page>(nullptr, PageIdentity{"main", "main"});
+  testing::internal::CaptureStderr();
+  dispatcher_->dispatch(InvokeRequest{"plugin:app|version", 1, 2, "wick://localhost/", nlohmann::json::object(), {}, "guess\n"},
+                        page, answers.responder());
+  const auto output = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(output, "the invoke key of a bridge call did not match; received \"guess\\n\"\n");
+  EXPECT_EQ(output.find(kKey), std::string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(answers.wait_for(0).empty());
+}
+
+}  // namespace
+}  // namespace wick::bridge
