@@ -31,7 +31,7 @@ struct Attachment {
   std::shared_ptr<Bridge::State> state;
   ~Attachment() {
     state->pages->remove(*page);
-    state->app->events().remove_page_listeners(page->identity().webview_label);
+    if (state->app) state->app->events().remove_page_listeners(page->identity().webview_label);
   }
 };
 
@@ -50,7 +50,7 @@ void connect(gpointer instance, const char* signal, Handler handler, const Link&
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   const auto& link = *static_cast<Link*>(data);
   auto page = link.page.lock();
-  if (!page) return;
+  if (!page || !link.state->app) return;
   auto view = page->view();
   if (!view) return;
   support::GChars text(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
@@ -70,15 +70,16 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
 // A new document has no page-side listeners: forget the old document's, so none of them
 // keeps deciding for a page that cannot answer (a close request above all).
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
   const auto& link = *static_cast<Link*>(data);
+  if (event != WEBKIT_LOAD_COMMITTED || !link.state->app) return;
   if (auto page = link.page.lock()) link.state->app->events().remove_page_listeners(page->identity().webview_label);
 }
 
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& state = **static_cast<std::shared_ptr<Bridge::State>*>(data);
   std::shared_ptr<Page> page;
-  if (auto* view = webkit_uri_scheme_request_get_web_view(request)) {
+  auto* view = state.app ? webkit_uri_scheme_request_get_web_view(request) : nullptr;
+  if (view) {
     if (auto* attachment = static_cast<Attachment*>(g_object_get_data(G_OBJECT(view), kPageKey)))
       page = attachment->page;
   }
@@ -93,7 +94,12 @@ Bridge::Bridge() : Bridge(Options{}) {}
 
 Bridge::Bridge(Options options) : state_(std::make_shared<State>()) { state_->options = std::move(options); }
 
-Bridge::~Bridge() { state_->shared_resources->clear(); }
+// Engine objects may outlive the bridge (a view finalised late, a request still arriving):
+// from now on they find no application and touch nothing of it.
+Bridge::~Bridge() {
+  state_->app = nullptr;
+  state_->shared_resources->clear();
+}
 
 SharedResources& Bridge::shared_resources() { return *state_->shared_resources; }
 

@@ -170,18 +170,15 @@
 
   // -- Event delivery ----------------------------------------------------------------------
   // The core names the listeners an emit addresses; those still registered in this page get
-  // {event, payload, id}.
+  // {event, payload, id}, each its own object, so a listener that keeps it sees its own id.
   Object.defineProperty(window, '__internal_unstable_listeners_function_id__', {
-    value: (eventData, ids) => {
+    value: ({ event, payload }, ids) => {
       const registry = window.__internal_unstable_listeners_object_id__
-      const listeners = registry && registry[eventData.event]
+      const listeners = registry && registry[event]
       if (!listeners) return
       for (const id of ids) {
         const listener = listeners[id]
-        if (listener) {
-          eventData.id = id
-          runCallback(listener.handlerId, eventData)
-        }
+        if (listener) runCallback(listener.handlerId, { event, payload, id })
       }
     },
   })

@@ -1,0 +1,181 @@
+#pragma once
+// A real WebKit web view with the bridge attached, for in-process tests under Xvfb: a GTK
+// window holding the view, an App built directly, a fake window boundary, a test-only custom
+// scheme ("wicktest", local content) and a loopback HTTP server (remote content), both
+// serving the pages a test puts into `pages`.
+#include "bridge/bridge.h"
+#include "fakes/fake_window.h"
+#include "shell/app.h"
+#include "shell/ui_thread.h"
+#include "support/gobject_ptr.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <nlohmann/json.hpp>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace wick::bridge::testing {
+
+// Runs the main loop until `done` holds; false after 20 s.
+inline bool spin_until(const std::function<bool()>& done) {
+  const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+  while (!done()) {
+    if (g_get_monotonic_time() > deadline) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    if (!g_main_context_pending(nullptr)) g_usleep(500);
+  }
+  return true;
+}
+
+inline void spin_for(int milliseconds) {
+  const gint64 until = g_get_monotonic_time() + milliseconds * 1000;
+  spin_until([until] { return g_get_monotonic_time() >= until; });
+}
+
+inline context::GeneratedContext test_context() {
+  context::GeneratedContext context;
+  context.config.product_name = "Vantle";
+  context.config.version = "1.2.3";
+  context.config.identifier = "io.vantle.test";
+  context.config.windows.push_back({.label = "main"});
+  return context;
+}
+
+class BridgeWebview {
+ public:
+  static constexpr const char* kLocalScheme = "wicktest";
+
+  // `plugins` are added to the App before the bridge reads them; pages of `kLocalScheme`
+  // may also call every "plugin:test|" command.
+  explicit BridgeWebview(std::vector<std::unique_ptr<Plugin>> plugins = {}, std::string window_label = "main")
+      : app(test_context(), {"program"}), window_(std::move(window_label)) {
+    ui::mark_ui_thread();
+    for (auto& p : plugins) app.add_plugin(std::move(p));
+    bridge = std::make_unique<Bridge>(Bridge::Options{
+        {kLocalScheme}, [](std::string_view command, const context::capabilities::Caller& caller) {
+          if (command.starts_with("plugin:test|")) return caller.origin == context::capabilities::Origin::local;
+          return context::capabilities::is_allowed(command, caller);
+        }});
+
+    context_ = support::GRef<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
+    bridge->on_web_context(context_.get(), app);
+    webkit_web_context_register_uri_scheme(context_.get(), kLocalScheme, serve_local, this, nullptr);
+    auto* security = webkit_web_context_get_security_manager(context_.get());
+    webkit_security_manager_register_uri_scheme_as_secure(security, kLocalScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kLocalScheme);
+
+    auto content = support::GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                                        content.get(), nullptr));
+    bridge->on_webview(view, content.get(), window_, app);
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                       if (event == WEBKIT_LOAD_FINISHED) static_cast<BridgeWebview*>(self)->loaded_ = true;
+                     }),
+                     this);
+    window_widget_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window_widget_), 320, 240);
+    gtk_container_add(GTK_CONTAINER(window_widget_), GTK_WIDGET(view));
+    gtk_widget_show_all(window_widget_);
+
+    server_ = support::GRef<SoupServer>::adopt(soup_server_new(nullptr, nullptr));
+    soup_server_add_handler(server_.get(), nullptr, serve_remote, this, nullptr);
+    soup_server_listen_local(server_.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+    GSList* uris = soup_server_get_uris(server_.get());
+    support::GChars text(g_uri_to_string(static_cast<GUri*>(uris->data)));
+    remote_origin = std::string(text.get());
+    if (remote_origin.ends_with('/')) remote_origin.pop_back();
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  }
+
+  ~BridgeWebview() {
+    destroy_view();
+    soup_server_disconnect(server_.get());
+  }
+
+  // Destroys the window and its view (a test may do so early).
+  void destroy_view() {
+    if (!window_widget_) return;
+    gtk_widget_destroy(window_widget_);
+    window_widget_ = nullptr;
+    view = nullptr;
+  }
+
+  void load(const std::string& uri) {
+    loaded_ = false;
+    webkit_web_view_load_uri(view, uri.c_str());
+    ASSERT_TRUE(spin_until([this] { return loaded_; })) << uri;
+  }
+  std::string local_url(const std::string& path = "/") { return std::string(kLocalScheme) + "://localhost" + path; }
+  std::string remote_url(const std::string& path = "/") { return remote_origin + path; }
+
+  // Runs an async function body in the page; it returns JSON text, which this parses.
+  nlohmann::json run(const std::string& body) {
+    std::optional<std::string> result;
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* res, gpointer data) {
+          support::GErrorPtr error;
+          auto value = support::GRef<JSCValue>::adopt(
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, support::out(error)));
+          auto& out = *static_cast<std::optional<std::string>*>(data);
+          if (!value) {
+            out = nlohmann::json{{"script error", error->message}}.dump();
+          } else {
+            support::GChars text(jsc_value_to_string(value.get()));
+            out = text.get();
+          }
+        },
+        &result);
+    if (!spin_until([&] { return result.has_value(); })) return {{"script error", "timed out"}};
+    return nlohmann::json::parse(*result, nullptr, false);
+  }
+
+  // invoke(cmd, payload) in the page: {"ok": value} or {"error": reason}.
+  nlohmann::json invoke(const std::string& command, const nlohmann::json& payload = nlohmann::json::object()) {
+    return run("try { return JSON.stringify({ok: await window.__WICK_INTERNALS__.invoke(" + nlohmann::json(command).dump() +
+               ", " + payload.dump() + ")}) } catch (e) { return JSON.stringify({error: e}) }");
+  }
+
+  App app;
+  std::unique_ptr<Bridge> bridge;
+  WebKitWebView* view = nullptr;
+  std::string remote_origin;
+  // path -> HTML, served on both the local scheme and the loopback server.
+  std::map<std::string, std::string> pages{{"/", "<!doctype html><title>test</title><p>test page</p>"}};
+
+ private:
+  static void serve_local(WebKitURISchemeRequest* request, gpointer self) {
+    auto& pages = static_cast<BridgeWebview*>(self)->pages;
+    auto it = pages.find(webkit_uri_scheme_request_get_path(request));
+    const std::string html = it == pages.end() ? "not found" : it->second;
+    auto stream = support::GRef<GInputStream>::adopt(
+        g_memory_input_stream_new_from_data(g_memdup2(html.data(), html.size()), static_cast<gssize>(html.size()), g_free));
+    webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(html.size()), "text/html");
+  }
+
+  static void serve_remote(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self) {
+    auto& pages = static_cast<BridgeWebview*>(self)->pages;
+    auto it = pages.find(path);
+    if (it == pages.end()) {
+      soup_server_message_set_status(message, 404, nullptr);
+      return;
+    }
+    soup_server_message_set_status(message, 200, nullptr);
+    soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, it->second.data(), it->second.size());
+  }
+
+  fakes::FakeWindow window_;
+  support::GRef<WebKitWebContext> context_;
+  GtkWidget* window_widget_ = nullptr;
+  support::GRef<SoupServer> server_;
+  bool loaded_ = false;
+};
+
+}  // namespace wick::bridge::testing
