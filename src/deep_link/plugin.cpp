@@ -1,5 +1,6 @@
 #include "deep_link/plugin.h"
 
+#include "bridge/args.h"
 #include "deep_link/config.h"
 #include "support/log.h"
 #include "support/url/url.h"
@@ -9,14 +10,6 @@
 
 namespace deep_link {
 namespace {
-
-// The "protocol" argument of a page command.
-support::Result<std::string> protocol_argument(const wick::Request& request) {
-  const auto* body = std::get_if<nlohmann::json>(&request.body);
-  if (body && body->is_object())
-    if (const auto it = body->find("protocol"); it != body->end() && it->is_string()) return it->get<std::string>();
-  return support::fail("command " + request.command + " needs the string argument `protocol`");
-}
 
 template <class T>
 void answer(wick::Reply& reply, const support::Result<T>& result) {
@@ -76,7 +69,7 @@ std::vector<wick::Command> DeepLinkPlugin::commands() {
   // With a scheme argument: run `action` on it and answer with its result.
   auto with_protocol = [this](auto action) {
     return [this, action](wick::Request request, wick::Reply reply) {
-      auto protocol = protocol_argument(request);
+      auto protocol = wick::Args(request).required<std::string>("protocol");
       if (!protocol) return reply.error(protocol.error().message);
       answer(reply, action(launcher(*app_), *protocol));
     };

@@ -147,9 +147,9 @@ TEST_F(Commands, RegisterQueryAndUnregisterAScheme) {
   EXPECT_EQ(h.call("unregister", vantle), std::pair(true, nlohmann::json(nullptr)));
   EXPECT_EQ(read(config_home() / "mimeapps.list").find("x-scheme-handler/vantle"), std::string::npos);
 
-  const auto missing = h.call("register", nlohmann::json::object());
-  EXPECT_FALSE(missing.first);
-  EXPECT_TRUE(missing.second.is_string());
+  EXPECT_EQ(h.call("register", nlohmann::json::object()),
+            std::pair(false, nlohmann::json("invalid args `protocol` for command `register`: "
+                                            "command register missing required key protocol")));
 }
 
 TEST_F(Commands, RegisterAllStopsAtTheFirstFailureWithOneWarning) {
