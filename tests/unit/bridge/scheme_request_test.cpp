@@ -76,6 +76,7 @@ TEST(SchemeRequest, MalformedRequestsGetTheirMessage) {
       {"Origin", "null", "{}", "Origin header is not a valid URL"},
       {"Content-Type", "json", "{}", "unknown content type"},
       {"Content-Type", "text/html", "{}", "content type text/html is not implemented"},
+      {"Content-Type", "application/json", std::string(129, '['), "parse error at line 1, column 129: nesting deeper than 128 levels"},
       {"Content-Type", "application/json", "{\"a\":", "parse error at line 1, column 6: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
   };
   for (const auto& c : cases) {
@@ -119,6 +120,14 @@ TEST(SchemeRequest, ContentTypeDecidesTheBody) {
     auto result = parse_scheme_request("POST", "ipc://localhost/c", with(valid_headers(), "Content-Type", c.type), c.body);
     ASSERT_TRUE(std::holds_alternative<InvokeRequest>(result)) << c.type.value_or("none");
     EXPECT_EQ(std::get<InvokeRequest>(result).body, c.expected) << c.type.value_or("none");
+  }
+}
+
+TEST(SchemeRequest, NestingUpToTheLimitIsRead) {
+  // Brackets inside strings do not nest.
+  for (const auto& body : {std::string(128, '[') + std::string(128, ']'), "[\"" + std::string(200, '[') + "\\\"{\"]"}) {
+    auto result = parse_scheme_request("POST", "ipc://localhost/c", valid_headers(), body);
+    EXPECT_TRUE(std::holds_alternative<InvokeRequest>(result)) << body;
   }
 }
 
