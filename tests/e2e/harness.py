@@ -59,9 +59,12 @@ class WebServer:
             def log_message(self, *args):
                 pass
 
+        class Server(http.server.ThreadingHTTPServer):
+            allow_reuse_address = True
+            daemon_threads = True
+
         parsed = urllib.parse.urlsplit(ORIGIN)
-        self.httpd = http.server.ThreadingHTTPServer((parsed.hostname, parsed.port), Handler)
-        self.httpd.allow_reuse_address = True
+        self.httpd = Server((parsed.hostname, parsed.port), Handler)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
 
@@ -95,22 +98,24 @@ class AppTestCase(unittest.TestCase):
     routes = None
 
     def setUp(self):
+        # Each resource's clean-up is registered as soon as it exists, so a failing set-up
+        # never leaves a bus or a server behind.
         self.home = tempfile.mkdtemp(prefix="vantle-e2e-")
+        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
         self.bus = SessionBus()
+        self.addCleanup(self.bus.close)
         self.server = WebServer(self.routes)
+        self.addCleanup(self.server.close)
         self.processes = []
-        self.addCleanup(self._cleanup)
+        self.addCleanup(self._stop_processes)
 
-    def _cleanup(self):
+    def _stop_processes(self):
         for p in self.processes:
             if p.poll() is None:
                 p.kill()
                 p.wait()
             if not p.stderr.closed:
                 p.stderr.close()
-        self.server.close()
-        self.bus.close()
-        shutil.rmtree(self.home, ignore_errors=True)
 
     def env(self, **extra):
         env = dict(os.environ)

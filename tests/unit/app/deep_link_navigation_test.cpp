@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 namespace {
 
 const std::string O(context::web_origin());
@@ -47,7 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
                     navigates("vantle://user:pw@x:99/p", "/p"),
                     Case{"vantle:settings", "", "warn constructed invalid navigation URL: " + O + "settings"},
                     Case{"other://x/p", "", "warn ignoring non-vantle deep link: other://x/p"},
-                    Case{"not a link", "", "warn ignoring malformed deep link: not a link"}));
+                    Case{"not a link", "", "warn ignoring malformed deep link: not a link"}),
+    [](const auto& info) {
+      std::string name;
+      for (char c : info.param.link) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name + "_" + std::to_string(info.index);
+    });
 
 struct EventCase {
   std::string name;

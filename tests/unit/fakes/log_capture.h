@@ -36,8 +36,10 @@ class LogCapture {
 
    protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
-      lines_.push_back(std::string(spdlog::level::to_string_view(msg.level).data()) + " " +
-                       std::string(msg.payload.data(), msg.payload.size()));
+      // spdlog spells the warning level "warning"; the project's levels say "warn".
+      const auto level = msg.level == spdlog::level::warn ? std::string_view("warn")
+                                                          : std::string_view(spdlog::level::to_string_view(msg.level));
+      lines_.push_back(std::string(level) + " " + std::string(msg.payload.data(), msg.payload.size()));
     }
     void flush_() override {}
 
