@@ -157,7 +157,7 @@ TEST_F(Commands, RegisterAllStopsAtTheFirstFailureWithOneWarning) {
   std::ofstream(data_home()) << "not a directory";
   fakes::LogCapture log;
   h.plugin->register_all_schemes(h.app);
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"warning deep-link register_all failed: Not a directory"}));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"warn deep-link register_all failed: Not a directory"}));
 }
 
 TEST_F(Commands, RegisterAllRegistersEveryScheme) {
