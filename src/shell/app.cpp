@@ -2,6 +2,8 @@
 
 #include "support/panic.h"
 
+#include <fmt/format.h>
+
 namespace wick {
 
 App::App(context::GeneratedContext context, std::vector<std::string> args)
@@ -38,10 +40,20 @@ Plugin* App::plugin(std::string_view name) const {
   return nullptr;
 }
 
+support::Result<> App::set_up_plugins() {
+  for (const auto& p : plugins_) {
+    if (auto done = p->setup(*this); !done) return support::fail(fmt::format("plugin {}: {}", p->name(), done.error().message));
+    ++set_up_count_;
+  }
+  return {};
+}
+
 void App::run_exit_work() {
   if (exit_work_done_) return;
   exit_work_done_ = true;
-  for (auto& p : plugins_) p->on_exit(*this);
+  // A launch that hands over ends inside the first plugin's set-up: the others never ran and
+  // have nothing to save or release.
+  for (std::size_t i = 0; i < set_up_count_; ++i) plugins_[i]->on_exit(*this);
 }
 
 void App::exit_now(int status) {

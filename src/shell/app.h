@@ -50,7 +50,9 @@ class App {
   }
   const std::vector<std::unique_ptr<Plugin>>& plugins() const { return plugins_; }
 
-  // Runs every plugin's exit work, in registration order, once.
+  // Sets the plugins up in registration order; stops at the first failure.
+  support::Result<> set_up_plugins();
+  // Runs the exit work of every plugin that was set up, in registration order, once.
   void run_exit_work();
   // The shell's clean-up before an early exit (a handed-over launch), then ends the process.
   [[noreturn]] void exit_now(int status);
@@ -62,6 +64,7 @@ class App {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   mutable std::mutex windows_lock_;
   std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
+  std::size_t set_up_count_ = 0;  // plugins whose set-up finished
   bool exit_work_done_ = false;
   WorkerPool workers_{2};  // last: joined first, while everything it may touch still lives
 };
