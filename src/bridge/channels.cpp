@@ -2,6 +2,7 @@
 
 #include "bridge/decimal.h"
 #include "bridge/invoke.h"
+#include "bridge/json_text.h"
 #include "bridge/scripts.h"
 
 #include <fmt/format.h>
@@ -34,7 +35,7 @@ void PageChannelSink::deliver(std::uint32_t channel_id, std::uint32_t index, Pay
   std::string inline_value;
   if (const auto* bytes = std::get_if<Bytes>(&message)) {
     if (bytes->size() < kInlineBytesLimit) inline_value = js_value(message);
-  } else if (auto text = dump_json(std::get<nlohmann::json>(message)); text.size() <= kInlineJsonLimit) {
+  } else if (auto text = write_json(std::get<nlohmann::json>(message)); text.size() <= kInlineJsonLimit) {
     inline_value = std::move(text);
   }
   if (!inline_value.empty()) {

@@ -1,6 +1,7 @@
 #include "bridge/event_commands.h"
 
 #include "bridge/args.h"
+#include "bridge/json_text.h"
 #include "bridge/scripts.h"
 
 #include <fmt/format.h>
@@ -109,7 +110,7 @@ std::string event_delivery_script(std::string_view name, const std::string& payl
   return fmt::format(
       "(function () {{ const deliver = window['__internal_unstable_listeners_function_id__']; "
       "if (deliver) deliver({{event: {}, payload: {}}}, {}) }})()",
-      single_quoted(name), payload, dump_json(ids));
+      single_quoted(name), payload, write_json(ids));
 }
 
 namespace {
@@ -123,7 +124,7 @@ std::string listen_script(const std::string& event, std::uint32_t id, const Even
       " if (listeners[{0}] === undefined) listeners[{0}] = Object.create(null);"
       " Object.defineProperty(listeners[{0}], {1}, {{ value: {{ target: {2}, handlerId: {3} }}, configurable: true }})"
       " }})()",
-      js_string(event), id, dump_json(target_json(target)), handler);
+      js_string(event), id, write_json(target_json(target)), handler);
 }
 
 std::string unlisten_script(const std::string& event, std::uint32_t id) {

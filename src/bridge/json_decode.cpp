@@ -1,6 +1,6 @@
 #include "bridge/json_decode.h"
 
-#include "bridge/scripts.h"
+#include "bridge/json_text.h"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -19,7 +19,7 @@ std::string describe(const nlohmann::json& value) {
       if (std::isfinite(n) && n == std::trunc(n) && std::fabs(n) < 1e16) return fmt::format("floating point `{:.1f}`", n);
       return fmt::format("floating point `{}`", n);
     }
-    case nlohmann::json::value_t::string: return "string " + bridge::dump_json(value);
+    case nlohmann::json::value_t::string: return "string " + bridge::write_json(value);
     case nlohmann::json::value_t::array: return "sequence";
     case nlohmann::json::value_t::object: return "map";
     default: return "value";

@@ -46,7 +46,9 @@ template <std::integral T>
   requires(!std::same_as<T, bool>)
 struct JsonDecoder<T> {
   static std::string name() {
-    return (std::is_signed_v<T> ? "i" : "u") + std::to_string(sizeof(T) * 8);
+    std::string name(1, std::is_signed_v<T> ? 'i' : 'u');  // "u32", "i64", ...
+    name += std::to_string(sizeof(T) * 8);
+    return name;
   }
   static support::Result<T> decode(const nlohmann::json& value) {
     using limits = std::numeric_limits<T>;

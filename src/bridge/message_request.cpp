@@ -1,6 +1,7 @@
 #include "bridge/message_request.h"
 
 #include "bridge/json_decode.h"
+#include "bridge/json_text.h"
 #include "bridge/scripts.h"
 #include "bridge/text.h"
 
@@ -19,7 +20,7 @@ support::Result<T> field(const nlohmann::json& message, std::string_view name) {
 }  // namespace
 
 support::Result<InvokeRequest> parse_message(std::string_view text, std::string_view page_url) {
-  auto message = parse_json(text);
+  auto message = read_json(text);
   if (!message) return std::unexpected(message.error());
   if (!message->is_object()) return std::unexpected(json_decode::invalid_type(*message, "struct Message"));
 
@@ -44,14 +45,14 @@ support::Result<InvokeRequest> parse_message(std::string_view text, std::string_
   if (auto options = message->find("options"); options != message->end() && options->is_object()) {
     if (auto headers = options->find("headers"); headers != options->end() && headers->is_object()) {
       for (const auto& [name, value] : headers->items())
-        request.headers[ascii_lower(name)] = value.is_string() ? value.get<std::string>() : dump_json(value);
+        request.headers[ascii_lower(name)] = value.is_string() ? value.get<std::string>() : write_json(value);
     }
   }
   return request;
 }
 
 std::string answer_script(std::uint32_t callback, std::uint32_t error, const Answer& answer) {
-  return run_callback_script(answer.ok ? callback : error, js_value(answer.value));
+  return run_callback_value_script(answer.ok ? callback : error, answer.value);
 }
 
 }  // namespace wick::bridge

@@ -1,6 +1,7 @@
 #include "bridge/scheme_request.h"
 
 #include "bridge/decimal.h"
+#include "bridge/json_text.h"
 #include "bridge/page_url.h"
 #include "bridge/scripts.h"
 #include "bridge/text.h"
@@ -70,7 +71,7 @@ support::Result<Payload> read_body(const Headers& headers, std::string_view body
   if (essence == "application/octet-stream") return Payload(Bytes(body.begin(), body.end()));
   if (essence == "application/json") {
     if (body.empty()) return Payload(nlohmann::json(nullptr));
-    auto value = parse_json(body);
+    auto value = read_json(body);
     if (!value) return std::unexpected(value.error());
     return Payload(std::move(*value));
   }
@@ -134,7 +135,7 @@ SchemeResponse scheme_response(const Answer& answer) {
     response.body.assign(bytes->begin(), bytes->end());
   } else {
     response.content_type = "application/json";
-    response.body = dump_json(std::get<nlohmann::json>(answer.value));
+    response.body = write_json(std::get<nlohmann::json>(answer.value));
   }
   return with_cors(std::move(response));
 }

@@ -1,7 +1,9 @@
 #include "bridge/scripts.h"
 
+#include "bridge/json_text.h"
 #include "support/embedded.h"
 
+#include <charconv>
 #include <string>
 
 SUPPORT_DECLARE_EMBEDDED(wick_js_window_ipc)
@@ -50,34 +52,57 @@ std::vector<std::string> init_scripts(const ScriptValues& values, const PageIden
   };
 }
 
-std::string dump_json(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+std::string js_string(std::string_view text) { return write_json_string(text); }
 
-std::string js_string(std::string_view text) { return dump_json(nlohmann::json(std::string(text))); }
+namespace {
 
-std::string js_value(const Payload& value) {
+void append_js_value(std::string& out, const Payload& value) {
   if (const auto* bytes = std::get_if<Bytes>(&value)) {
-    std::string out = "new Uint8Array([";
-    out.reserve(out.size() + bytes->size() * 4 + 10);
+    out.reserve(out.size() + bytes->size() * 4 + 32);
+    out += "new Uint8Array([";
+    char digits[4];
     for (std::size_t i = 0; i < bytes->size(); ++i) {
       if (i > 0) out += ',';
-      out += std::to_string((*bytes)[i]);
+      const auto end = std::to_chars(digits, digits + sizeof digits, (*bytes)[i]).ptr;
+      out.append(digits, end);
     }
     out += "]).buffer";
-    return out;
+    return;
   }
-  std::string text = dump_json(std::get<nlohmann::json>(value));
-  if (text.size() > kJsonParseThreshold && (text.front() == '{' || text.front() == '['))
-    return "JSON.parse(" + js_string(text) + ")";
-  return text;
+  const auto& json = std::get<nlohmann::json>(value);
+  const auto start = out.size();
+  append_json(out, json);
+  if (out.size() - start > kJsonParseThreshold && (json.is_object() || json.is_array())) {
+    const std::string text = out.substr(start);
+    out.resize(start);
+    out += "JSON.parse(";
+    out += js_string(text);
+    out += ")";
+  }
+}
+
+std::string callback_prefix(std::uint32_t id) {
+  return "window.__WICK_INTERNALS__.runCallback(" + std::to_string(id) + ", ";
+}
+
+}  // namespace
+
+std::string js_value(const Payload& value) {
+  std::string out;
+  append_js_value(out, value);
+  return out;
 }
 
 std::string run_callback_script(std::uint32_t id, std::string_view argument) {
-  std::string script = "window.__WICK_INTERNALS__.runCallback(";
-  script += std::to_string(id);
-  script += ", ";
+  std::string script = callback_prefix(id);
   script += argument;
+  script += ")";
+  return script;
+}
+
+std::string run_callback_value_script(std::uint32_t id, const Payload& value) {
+  std::string script = callback_prefix(id);
+  append_js_value(script, value);
   script += ")";
   return script;
 }

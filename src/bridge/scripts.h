@@ -31,11 +31,10 @@ std::string js_value(const Payload& value);
 
 // Runs callback `id` of the page's callback table with `argument` (a JS expression).
 std::string run_callback_script(std::uint32_t id, std::string_view argument);
+// The same with a value, written straight into the script (as js_value would write it).
+std::string run_callback_value_script(std::uint32_t id, const Payload& value);
 
 // `text` as a JavaScript string literal.
 std::string js_string(std::string_view text);
-
-// JSON text of `value`; invalid UTF-8 in strings becomes U+FFFD instead of failing.
-std::string dump_json(const nlohmann::json& value);
 
 }  // namespace wick::bridge

@@ -3,7 +3,6 @@
 #include "support/utf8.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace wick::bridge {
 namespace {
@@ -47,54 +46,6 @@ std::string percent_decode(std::string_view text) {
     }
   }
   return support::valid_utf8(bytes);
-}
-
-namespace {
-
-// JSON from pages nests at most this deep: copying or writing a value recurses once per
-// level, and a page could otherwise send enough levels to exhaust the stack.
-constexpr int kMaxJsonDepth = 128;
-
-// Where `text` first nests deeper than the limit, as "line L, column C", or nothing.
-std::optional<std::string> too_deep_at(std::string_view text) {
-  int depth = 0, line = 1, column = 0;
-  bool in_string = false, escaped = false;
-  for (const char c : text) {
-    ++column;
-    if (c == '\n') {
-      ++line;
-      column = 0;
-    }
-    if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) return "line " + std::to_string(line) + ", column " + std::to_string(column);
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-support::Result<nlohmann::json> parse_json(std::string_view text) {
-  if (auto at = too_deep_at(text))
-    return support::fail("parse error at " + *at + ": nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    // Drop the library's "[json.exception.parse_error.101] " tag: pages see the message only.
-    std::string_view message = e.what();
-    if (message.starts_with('[')) {
-      if (const auto end = message.find("] "); end != std::string_view::npos) message.remove_prefix(end + 2);
-    }
-    return support::fail(std::string(message));
-  }
 }
 
 }  // namespace wick::bridge
