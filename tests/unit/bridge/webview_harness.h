@@ -59,7 +59,8 @@ class BridgeWebview {
     ui::mark_ui_thread();
     for (auto& p : plugins) app.add_plugin(std::move(p));
     bridge = std::make_unique<Bridge>(Bridge::Options{
-        {kLocalScheme}, [](std::string_view command, const context::capabilities::Caller& caller) {
+        {kLocalScheme}, [this](std::string_view command, const context::capabilities::Caller& caller) {
+          checked.emplace_back(command);
           if (command.starts_with("plugin:test|")) return caller.origin == context::capabilities::Origin::local;
           return context::capabilities::is_allowed(command, caller);
         }});
@@ -145,6 +146,7 @@ class BridgeWebview {
 
   App app;
   std::unique_ptr<Bridge> bridge;
+  std::vector<std::string> checked;  // every command the access check was asked about
   WebKitWebView* view = nullptr;
   std::string remote_origin;
   // path -> HTML, served on both the local scheme and the loopback server.

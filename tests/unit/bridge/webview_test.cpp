@@ -193,6 +193,45 @@ TEST_F(WebviewTest, AnswerForAViewThatIsGoneIsDropped) {
   SUCCEED();
 }
 
+TEST_F(WebviewTest, DragRegionsStartWindowDragsAndToggles) {
+  web.pages["/"] = R"(<!doctype html>
+    <div id="plain" data-wick-drag-region><span id="plain-child">x</span></div>
+    <div id="true" data-wick-drag-region="true"></div>
+    <div data-wick-drag-region="deep"><p><span id="deep-child">x</span></p>
+      <button id="button">b</button><button id="marked-button" data-wick-drag-region>b</button>
+      <div data-wick-drag-region="false"><span id="blocked">x</span></div>
+      <a href="#" tabindex="0"><span id="in-link">x</span></a></div>
+    <span id="outside">x</span>)";
+  web.load(web.local_url());
+  struct Case {
+    std::string element;
+    int button, detail;
+    std::string command;  // empty: no call
+  };
+  const Case cases[] = {
+      {"plain", 0, 1, "plugin:window|start_dragging"},
+      {"true", 0, 1, "plugin:window|start_dragging"},
+      {"plain", 0, 2, "plugin:window|internal_toggle_maximize"},
+      {"deep-child", 0, 1, "plugin:window|start_dragging"},
+      {"marked-button", 0, 1, "plugin:window|start_dragging"},
+      {"plain-child", 0, 1, ""},  // "" and "true" cover only the element itself
+      {"button", 0, 1, ""},
+      {"blocked", 0, 1, ""},
+      {"in-link", 0, 1, ""},
+      {"outside", 0, 1, ""},
+      {"plain", 2, 1, ""},
+      {"plain", 0, 3, ""},
+  };
+  for (const auto& c : cases) {
+    web.checked.clear();
+    web.run("document.getElementById('" + c.element + "').dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: " +
+            std::to_string(c.button) + ", detail: " + std::to_string(c.detail) +
+            " })); await new Promise((resolve) => setTimeout(resolve, 50)); return '1'");
+    EXPECT_EQ(web.checked, c.command.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.command})
+        << c.element << " button " << c.button << " detail " << c.detail;
+  }
+}
+
 // -- Events ---------------------------------------------------------------------------------
 
 // Page-side helpers: listen(event, target) registers a recording listener and returns its id.
