@@ -2,6 +2,7 @@
 
 #include "support/utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -346,6 +347,10 @@ void write_string_body(std::string& out, std::string_view text) {
 }
 
 void write_string(std::string& out, std::string_view text) {
+  // Room for the whole string at once (geometric, so many strings stay linear): a long
+  // string then costs one copy instead of a chain of reallocations.
+  if (const auto needed = out.size() + text.size() + 2; needed > out.capacity())
+    out.reserve(std::max(needed, 2 * out.capacity()));
   out += '"';
   write_string_body(out, text);
   out += '"';
