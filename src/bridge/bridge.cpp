@@ -25,13 +25,13 @@ namespace {
 constexpr char kPageKey[] = "wick-bridge-page";
 
 // What the bridge keeps on a web view for as long as the view lives: its page, and the
-// clean-up when the view goes.
+// clean-up when the view goes (unless a newer view has taken its label meanwhile).
 struct Attachment {
   std::shared_ptr<Page> page;
   std::shared_ptr<Bridge::State> state;
   ~Attachment() {
-    state->pages->remove(*page);
-    if (state->app) state->app->events().remove_page_listeners(page->identity().webview_label);
+    if (state->pages->remove(*page) && state->app)
+      state->app->events().remove_page_listeners(page->identity().webview_label);
   }
 };
 

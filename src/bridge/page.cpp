@@ -36,12 +36,14 @@ std::shared_ptr<Page> Pages::find(std::string_view webview_label) const {
   return it == pages_.end() ? nullptr : it->second.lock();
 }
 
-void Pages::remove(const Page& page) {
+bool Pages::remove(const Page& page) {
   std::lock_guard guard(lock_);
   auto it = pages_.find(page.identity().webview_label);
-  if (it == pages_.end()) return;
+  if (it == pages_.end()) return false;
   auto current = it->second.lock();
-  if (!current || current.get() == &page) pages_.erase(it);
+  if (current && current.get() != &page) return false;
+  pages_.erase(it);
+  return true;
 }
 
 }  // namespace wick::bridge

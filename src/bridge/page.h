@@ -40,8 +40,9 @@ class Pages {
  public:
   void add(const std::shared_ptr<Page>& page);
   std::shared_ptr<Page> find(std::string_view webview_label) const;
-  // Forgets `page` if it is still the one registered under its label.
-  void remove(const Page& page);
+  // Forgets `page` if it is still the one registered under its label; false when another
+  // page has taken the label since.
+  bool remove(const Page& page);
 
  private:
   mutable std::mutex lock_;
