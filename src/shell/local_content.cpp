@@ -3,7 +3,9 @@
 #include "context/content/file_type.h"
 #include "support/gobject_ptr.h"
 #include "support/log.h"
+#include "support/percent.h"
 #include "support/url/url.h"
+#include "support/utf8.h"
 
 #include <fmt/format.h>
 
@@ -13,79 +15,13 @@
 namespace wick {
 namespace {
 
-// Decodes UTF-8, replacing each maximal ill-formed subsequence with one U+FFFD, as
-// browsers do, so that a path reads the same here as in the page that asked for it.
-std::string utf8_lossy(std::string_view bytes) {
-  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    // Sequence length and the allowed range of the second byte, which excludes overlong
-    // forms, surrogates and code points above U+10FFFF.
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead == 0xE0) length = 3, low = 0xA0;
-    else if (lead == 0xED) length = 3, high = 0x9F;
-    else if (lead >= 0xE1 && lead <= 0xEF) length = 3;
-    else if (lead == 0xF0) length = 4, low = 0x90;
-    else if (lead == 0xF4) length = 4, high = 0x8F;
-    else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-    std::size_t end = i + 1;
-    while (length != 0 && end < i + length && end < bytes.size()) {
-      const auto next = static_cast<unsigned char>(bytes[end]);
-      const bool second = end == i + 1;
-      if (next < (second ? low : 0x80) || next > (second ? high : 0xBF)) break;
-      ++end;
-    }
-    if (length != 0 && end == i + length)
-      out.append(bytes.substr(i, length));
-    else
-      out.append(kReplacement);
-    i = end;
-  }
-  return out;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%" and two hex digits become that byte; any other "%" stays as it is.
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex_value(text[i + 1]), low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
 // The path a request names: "index.html" for the root, otherwise the decoded path without
 // its leading "/".
 std::string request_path(std::string_view uri) {
   uri = uri.substr(0, uri.find_first_of("?#"));
   std::string_view raw = uri.starts_with(kLocalContentPrefix) ? uri.substr(kLocalContentPrefix.size()) : "";
   if (raw.ends_with('/')) raw.remove_suffix(1);
-  std::string path = utf8_lossy(percent_decode(raw));
+  std::string path = support::valid_utf8(support::percent_decode(raw));
   if (path.empty()) return "index.html";
   if (path.starts_with('/')) path.erase(0, 1);
   return path;
@@ -153,7 +89,7 @@ LocalResponse serve_local_content(std::string_view request_uri, std::string_view
     return {500, "text/plain", std::string(allow_origin), std::move(message)};
   }
   auto& [key, content] = *found;
-  if (key.ends_with(".html")) content = utf8_lossy(content);
+  if (key.ends_with(".html")) content = support::valid_utf8(content);
   return {200, std::string(content_type(path, content)), std::string(allow_origin), std::move(content)};
 }
 

@@ -1,5 +1,7 @@
 #include "support/ini.h"
 
+#include "support/percent.h"
+
 #include <fmt/format.h>
 
 #include <cerrno>
@@ -16,12 +18,6 @@ std::string_view trim(std::string_view s) {
   return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string unescape(std::string_view s) {
   std::string out;
@@ -43,8 +39,8 @@ std::string unescape(std::string_view s) {
       case 's': out += ' '; break;
       case ';': case '#': case '=': case ':': case '"': case '\'': out += next; break;
       case 'x':
-        if (i + 2 < s.size() && hex_digit(s[i + 1]) >= 0 && hex_digit(s[i + 2]) >= 0) {
-          out += static_cast<char>(hex_digit(s[i + 1]) * 16 + hex_digit(s[i + 2]));
+        if (i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
+          out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
           i += 2;
           break;
         }

@@ -1,11 +1,14 @@
 #pragma once
-// Text that must be UTF-8 (D-Bus strings, desktop entries) made from bytes that may not be.
+// Text that must be UTF-8 (URLs, D-Bus strings, desktop entries, page paths) made from bytes
+// that may not be.
 #include <string>
 #include <string_view>
 
 namespace support {
 
-// `bytes` with every invalid UTF-8 sequence replaced by U+FFFD.
+bool is_valid_utf8(std::string_view bytes);
+
+// `bytes` with each maximal invalid subpart replaced by one U+FFFD, as a UTF-8 decoder does.
 std::string valid_utf8(std::string_view bytes);
 
 }  // namespace support

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "support/percent.h"
 #include "support/url/idna.h"
 #include "support/url/ip_address.h"
 #include "support/url/percent_encode.h"
@@ -32,29 +33,6 @@ bool contains_forbidden(std::string_view text, std::uint8_t kind) {
   return false;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%" not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 2 < in.size() && hex_value(in[i + 1]) >= 0 &&
-        hex_value(in[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(in[i + 1]) * 16 + hex_value(in[i + 2]));
-      i += 2;
-    } else {
-      out += in[i];
-    }
-  }
-  return out;
-}
-
 bool is_ascii(std::string_view text) {
   for (char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -81,7 +59,7 @@ Fault append_domain(std::string& out, std::string_view input) {
   std::string decoded;
   std::string_view domain = input;
   if (input.find('%') != std::string_view::npos) {
-    decoded = percent_decode(input);
+    decoded = support::percent_decode(input);
     domain = decoded;
   }
   const std::size_t start = out.size();

@@ -33,7 +33,7 @@ struct Harness {
     auto owned = std::make_unique<deep_link::DeepLinkPlugin>();
     plugin = owned.get();
     app.add_plugin(std::move(owned));
-    setup = plugin->setup(app);
+    setup = app.set_up_plugins();
   }
 
   std::vector<std::string> emitted() {

@@ -20,7 +20,6 @@ int main(int argc, char** argv) {
   wick::App app(std::move(context), std::vector<std::string>(argv + 3, argv + argc));
   auto owned = std::make_unique<single_instance::SingleInstancePlugin>(
       [](wick::App&, std::vector<std::string>, std::string) { std::_Exit(3); });
-  auto* plugin = owned.get();
   app.add_plugin(std::move(owned));
-  return plugin->setup(app) ? 2 : 4;
+  return app.set_up_plugins() ? 2 : 4;
 }

@@ -58,7 +58,7 @@ struct Instance {
         });
     plugin = owned.get();
     app.add_plugin(std::move(owned));
-    setup = plugin->setup(app);
+    setup = app.set_up_plugins();
   }
 
   static context::GeneratedContext context_for(std::string identifier) {
