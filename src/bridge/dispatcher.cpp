@@ -17,6 +17,15 @@ constexpr std::string_view kPluginPrefix = "plugin:";
 
 Answer failure(std::string message) { return {false, nlohmann::json(std::move(message))}; }
 
+// Compares in time that depends on the length only, so a page cannot learn the key from how
+// quickly wrong guesses are refused.
+bool same_key(std::string_view received, std::string_view expected) {
+  if (received.size() != expected.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) difference |= static_cast<unsigned char>(received[i] ^ expected[i]);
+  return difference == 0;
+}
+
 // A command that throws is a bug in it; the call is rejected rather than the process ended.
 void run(const Command& command, Request request, const Reply& reply) {
   try {
@@ -55,7 +64,7 @@ std::shared_ptr<const Command> Dispatcher::find(std::string_view plugin, std::st
 }
 
 void Dispatcher::dispatch(InvokeRequest request, const std::shared_ptr<Page>& page, Responder respond) {
-  if (request.invoke_key != settings_.invoke_key) {
+  if (!same_key(request.invoke_key, settings_.invoke_key)) {
     // Only the received value: the expected key is a secret of this run.
     std::fprintf(stderr, "the invoke key of a bridge call did not match; received %s\n",
                  js_string(support::valid_utf8(request.invoke_key)).c_str());
