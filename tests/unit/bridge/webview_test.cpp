@@ -118,6 +118,15 @@ TEST_F(WebviewTest, RawBytesTravelBothWays) {
   EXPECT_EQ(echoed, nlohmann::json::parse("[true, [0, 1, 255], [3, 4]]"));
 }
 
+TEST_F(WebviewTest, RefusedRequestsRejectTheCallWithTheirText) {
+  web.load(web.local_url());
+  auto outcome = web.run(R"(
+    let deep = []
+    for (let i = 0; i < 200; ++i) deep = [deep]
+    return JSON.stringify(await window.__WICK_INTERNALS__.invoke('plugin:test|echo', { deep }).catch((e) => e)))");
+  EXPECT_EQ(outcome, "parse error at line 1, column 136: nesting deeper than 128 levels");
+}
+
 TEST_F(WebviewTest, SchemeRequestsOutsideTheTransport) {
   web.load(web.local_url());
   auto answers = web.run(R"(
