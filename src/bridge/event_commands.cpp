@@ -1,98 +1,17 @@
 #include "bridge/event_commands.h"
 
 #include "bridge/args.h"
+#include "bridge/event_args.h"
 #include "bridge/json_text.h"
 #include "bridge/scripts.h"
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
-namespace wick {
-
-support::Result<EventTarget> JsonDecoder<EventTarget>::decode(const nlohmann::json& value) {
-  using K = EventTarget::Kind;
-  if (!value.is_object()) return std::unexpected(json_decode::invalid_type(value, "internally tagged enum EventTarget"));
-  auto kind_field = value.find("kind");
-  if (kind_field == value.end()) return support::fail("missing field `kind`");
-  auto kind_name = JsonDecoder<std::string>::decode(*kind_field);
-  if (!kind_name) return std::unexpected(kind_name.error());
-  static constexpr std::pair<std::string_view, K> kKinds[] = {
-      {"Any", K::Any},       {"AnyLabel", K::AnyLabel}, {"App", K::App},
-      {"Window", K::Window}, {"Webview", K::Webview},   {"WebviewWindow", K::WebviewWindow},
-  };
-  for (const auto& [name, kind] : kKinds) {
-    if (*kind_name != name) continue;
-    if (kind == K::Any || kind == K::App) return EventTarget{kind, ""};
-    auto label_field = value.find("label");
-    if (label_field == value.end()) return support::fail("missing field `label`");
-    auto label = JsonDecoder<std::string>::decode(*label_field);
-    if (!label) return std::unexpected(label.error());
-    return EventTarget{kind, std::move(*label)};
-  }
-  return support::fail(fmt::format(
-      "unknown variant `{}`, expected one of `Any`, `AnyLabel`, `App`, `Window`, `Webview`, `WebviewWindow`", *kind_name));
-}
-
-namespace {
-
-nlohmann::json target_json(const EventTarget& target) {
-  using K = EventTarget::Kind;
-  switch (target.kind) {
-    case K::Any: return {{"kind", "Any"}};
-    case K::App: return {{"kind", "App"}};
-    case K::AnyLabel: return {{"kind", "AnyLabel"}, {"label", target.label}};
-    case K::Window: return {{"kind", "Window"}, {"label", target.label}};
-    case K::Webview: return {{"kind", "Webview"}, {"label", target.label}};
-    case K::WebviewWindow: return {{"kind", "WebviewWindow"}, {"label", target.label}};
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-}  // namespace wick
 
 namespace wick::bridge {
 namespace {
 
-// An event name argument: a string that passes is_valid_event_name.
-struct EventName {
-  std::string value;
-};
-
-}  // namespace
-}  // namespace wick::bridge
-
-namespace wick {
-template <>
-struct JsonDecoder<bridge::EventName> {
-  static support::Result<bridge::EventName> decode(const nlohmann::json& value) {
-    auto name = JsonDecoder<std::string>::decode(value);
-    if (!name) return std::unexpected(name.error());
-    if (!bridge::is_valid_event_name(*name))
-      return support::fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
-    return bridge::EventName{std::move(*name)};
-  }
-};
-}  // namespace wick
-
-namespace wick::bridge {
-
-bool is_valid_event_name(std::string_view name) {
-  const auto* text = reinterpret_cast<const std::uint8_t*>(name.data());
-  const auto length = static_cast<std::int32_t>(name.size());
-  for (std::int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(text, i, length, c);
-    if (c < 0) return false;
-    if (!u_isalnum(c) && c != '-' && c != '/' && c != ':' && c != '_') return false;
-  }
-  return true;
-}
-
-// Event names are plain by the rule above, but core code may emit any name: quote it so it
-// can never end the string early.
+// Event names from pages are plain (see is_valid_event_name), but core code may emit any
+// name: quote it so it can never end the string early.
 std::string single_quoted(std::string_view text) {
   std::string out = "'";
   for (char c : text) {
@@ -105,6 +24,8 @@ std::string single_quoted(std::string_view text) {
   }
   return out + "'";
 }
+
+}  // namespace
 
 std::string event_delivery_script(std::string_view name, const std::string& payload, const std::vector<std::uint32_t>& ids) {
   return fmt::format(

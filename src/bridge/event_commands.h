@@ -1,7 +1,6 @@
 #pragma once
 // The "event" plugin: page scripts listen to, stop listening to and emit events through
 // these commands, and the core delivers events into pages through the delivery script.
-#include "bridge/json_decode.h"
 #include "bridge/page.h"
 #include "shell/app.h"
 #include "shell/command.h"
@@ -10,20 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace wick {
-
-// {"kind": "Window", "label": "main"} and its siblings.
-template <>
-struct JsonDecoder<EventTarget> {
-  static support::Result<EventTarget> decode(const nlohmann::json& value);
-};
-
-}  // namespace wick
-
 namespace wick::bridge {
-
-// Letters and digits in the Unicode sense, "-", "/", ":" and "_"; the empty name too.
-bool is_valid_event_name(std::string_view name);
 
 // The script that hands one emit to the page's delivery function.
 std::string event_delivery_script(std::string_view name, const std::string& payload, const std::vector<std::uint32_t>& ids);

@@ -1,4 +1,5 @@
 // The event registry (core and page listeners together), event names and targets.
+#include "bridge/event_args.h"
 #include "bridge/event_commands.h"
 #include "shell/events.h"
 
