@@ -5,6 +5,8 @@
 #include "bridge/page_url.h"
 #include "bridge/scripts.h"
 #include "bridge/text.h"
+#include "support/percent.h"
+#include "support/utf8.h"
 
 #include <algorithm>
 
@@ -80,7 +82,7 @@ support::Result<Payload> read_body(const Headers& headers, std::string_view body
 
 support::Result<InvokeRequest> read_request(std::string_view uri, const Headers& headers, std::string_view body) {
   InvokeRequest request;
-  request.command = percent_decode(uri_path(uri));
+  request.command = support::valid_utf8(support::percent_decode(uri_path(uri)));
   if (request.command.starts_with('/')) request.command.erase(0, 1);
 
   auto callback = id_header(headers, "Wick-Callback");

@@ -1,18 +1,8 @@
 #include "bridge/text.h"
 
-#include "support/utf8.h"
-
 #include <algorithm>
 
 namespace wick::bridge {
-namespace {
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-}  // namespace
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -32,20 +22,6 @@ std::string_view uri_path(std::string_view uri) {
   if (scheme_end == std::string_view::npos) return uri;
   const auto path_start = uri.find('/', scheme_end + 3);
   return path_start == std::string_view::npos ? std::string_view() : uri.substr(path_start);
-}
-
-std::string percent_decode(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
-      bytes += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
-      i += 2;
-    } else {
-      bytes += text[i];
-    }
-  }
-  return support::valid_utf8(bytes);
 }
 
 }  // namespace wick::bridge

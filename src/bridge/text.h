@@ -11,7 +11,4 @@ std::string_view trim(std::string_view text);
 // The path of an absolute URI ("ipc://localhost/a%7Cb?x" -> "/a%7Cb"), without decoding.
 std::string_view uri_path(std::string_view uri);
 
-// Decodes %XX escapes; the result is valid UTF-8, invalid sequences replaced by U+FFFD.
-std::string percent_decode(std::string_view text);
-
 }  // namespace wick::bridge
