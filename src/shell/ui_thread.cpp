@@ -15,14 +15,21 @@ void mark_ui_thread() { ui_thread_id = std::this_thread::get_id(); }
 bool on_ui_thread() { return ui_thread_id.load() == std::this_thread::get_id(); }
 
 void post(std::function<void()> fn) {
+  // An idle source always waits for the loop. g_main_context_invoke would run inline on
+  // whichever thread happens to own the default context, e.g. a worker while the UI thread
+  // is outside the loop during start-up or exit.
   auto* closure = new std::function<void()>(std::move(fn));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
       [](gpointer data) -> gboolean {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
       closure, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
 }
 
 }  // namespace wick::ui
