@@ -12,10 +12,11 @@
 namespace support::ini {
 namespace {
 
+// Spaces, tabs and the carriage returns of CRLF line ends; values escape their own.
 std::string_view trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
+  const auto first = s.find_first_not_of(" \t\r");
   if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
 
@@ -113,7 +114,6 @@ Result<Document> parse(std::string_view text) {
     const auto end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     line = trim(line);
 
     if (line.empty()) continue;
@@ -139,13 +139,25 @@ Result<Document> parse(std::string_view text) {
 std::string escape(std::string_view value) {
   std::string out;
   out.reserve(value.size());
-  for (const char c : value) {
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '\0': out += "\\0"; break;
       case '\t': out += "\\t"; break;
       case '\r': out += "\\r"; break;
       case '\n': out += "\\n"; break;
+      case ' ':
+        // The reader trims unescaped spaces at either end of a value.
+        out += i == 0 || i + 1 == value.size() ? "\\s" : " ";
+        break;
+      case '"':
+      case '\'':
+        // A value wrapped in matching quotes loses them on reading; escaping the opening
+        // quote keeps them part of the value.
+        if (i == 0 && value.size() > 1 && value.back() == c) out += '\\';
+        out += c;
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
           out += fmt::format("\\x{:02x}", static_cast<unsigned char>(c));

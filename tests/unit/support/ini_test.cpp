@@ -99,6 +99,17 @@ TEST(IniWrite, WhatIsWrittenReadsBackTheSame) {
   EXPECT_EQ(ini::write(*again), text);
 }
 
+TEST(IniWrite, EdgeSpacesAndWrappingQuotesSurviveARoundTrip) {
+  // Reading trims a value and unwraps matching quotes; writing must keep both in the value.
+  for (const std::string value : {" lead", "trail ", " ", "\"quoted\"", "'single'", "\"", "a \"b\""}) {
+    ini::Document doc;
+    doc.append_section("S").append("k", value);
+    const auto again = ini::parse(ini::write(doc));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->section("S")->get("k"), value) << ini::write(doc);
+  }
+}
+
 TEST(IniWrite, LayoutIsSectionsSeparatedByABlankLine) {
   auto doc = ini::parse("lead=1\n[A]\n# note\nx=1\n\n\n[B]\ny=2\n");
   ASSERT_TRUE(doc);
