@@ -8,6 +8,7 @@
 #include "shell/app.h"
 #include "shell/ui_thread.h"
 #include "support/gobject_ptr.h"
+#include "webkit/page_script.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -24,15 +25,7 @@
 namespace wick::bridge::testing {
 
 // Runs the main loop until `done` holds; false after 20 s.
-inline bool spin_until(const std::function<bool()>& done) {
-  const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
-  while (!done()) {
-    if (g_get_monotonic_time() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    if (!g_main_context_pending(nullptr)) g_usleep(500);
-  }
-  return true;
-}
+using webkit_test::spin_until;
 
 inline void spin_for(int milliseconds) {
   const gint64 until = g_get_monotonic_time() + milliseconds * 1000;
@@ -117,26 +110,8 @@ class BridgeWebview {
   std::string remote_url(const std::string& path = "/") { return remote_origin + path; }
 
   // Runs an async function body in the page; it returns JSON text, which this parses.
-  nlohmann::json run(const std::string& body) {
-    std::optional<std::string> result;
-    webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* res, gpointer data) {
-          support::GErrorPtr error;
-          auto value = support::GRef<JSCValue>::adopt(
-              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, support::out(error)));
-          auto& out = *static_cast<std::optional<std::string>*>(data);
-          if (!value) {
-            out = nlohmann::json{{"script error", error->message}}.dump();
-          } else {
-            support::GChars text(jsc_value_to_string(value.get()));
-            out = text.get();
-          }
-        },
-        &result);
-    if (!spin_until([&] { return result.has_value(); })) return {{"script error", "timed out"}};
-    return nlohmann::json::parse(*result, nullptr, false);
-  }
+  nlohmann::json run(const std::string& body) { return webkit_test::run_page_script(view, body); }
+
 
   // invoke(cmd, payload) in the page: {"ok": value} or {"error": reason}.
   nlohmann::json invoke(const std::string& command, const nlohmann::json& payload = nlohmann::json::object()) {

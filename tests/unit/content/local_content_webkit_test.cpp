@@ -2,6 +2,7 @@
 #include "shell/local_content.h"
 
 #include "support/gobject_ptr.h"
+#include "webkit/page_script.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -16,15 +17,7 @@ namespace wick {
 namespace {
 
 // Runs the main loop until `done` holds; false after 20 s.
-bool spin_until(const std::function<bool()>& done) {
-  const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
-  while (!done()) {
-    if (g_get_monotonic_time() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    if (!g_main_context_pending(nullptr)) g_usleep(1000);
-  }
-  return true;
-}
+using webkit_test::spin_until;
 
 // A shown window with one web view whose context serves the local content scheme, each
 // request answered with the origin `allow_origin_for` picks for the view.
@@ -56,26 +49,8 @@ class WebViewFixture : public ::testing::Test {
 
   // Runs an async function body in the page and returns its result, which it must give
   // as JSON text.
-  nlohmann::json call(const char* body) {
-    std::optional<std::string> result;
-    webkit_web_view_call_async_javascript_function(
-        view_, body, -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* res, gpointer data) {
-          support::GErrorPtr error;
-          auto value = support::GRef<JSCValue>::adopt(
-              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, support::out(error)));
-          auto& out = *static_cast<std::optional<std::string>*>(data);
-          if (!value) {
-            out = nlohmann::json{{"script error", error->message}}.dump();
-          } else {
-            support::GChars text(jsc_value_to_string(value.get()));
-            out = text.get();
-          }
-        },
-        &result);
-    if (!spin_until([&] { return result.has_value(); })) return {{"script error", "timed out"}};
-    return nlohmann::json::parse(*result, nullptr, false);
-  }
+  nlohmann::json call(const char* body) { return webkit_test::run_page_script(view_, body); }
+
 
   std::function<std::string(WebKitWebView*)> allow_origin_for = [](WebKitWebView*) { return std::string(); };
   WebKitWebView* view_ = nullptr;
