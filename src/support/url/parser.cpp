@@ -129,11 +129,7 @@ Parser::State Parser::no_scheme() {
   return file_ ? State::file : State::relative;
 }
 
-Parser::State Parser::relative() {
-  if (is_slash(c())) {
-    ++p_;
-    return State::relative_slash;
-  }
+std::optional<Parser::State> Parser::inherit_base() {
   copy_base_authority();
   copy_base_path();
   if (at_end()) {
@@ -149,6 +145,15 @@ Parser::State Parser::relative() {
     ++p_;
     return State::fragment;
   }
+  return std::nullopt;
+}
+
+Parser::State Parser::relative() {
+  if (is_slash(c())) {
+    ++p_;
+    return State::relative_slash;
+  }
+  if (const auto next = inherit_base()) return *next;
   shorten_path();
   return State::path;
 }

@@ -2,6 +2,7 @@
 // The basic URL parser's state machine (internal). It writes the serialisation straight into
 // the record's href in component order (scheme, authority, path, query, fragment), so each
 // state only appends, apart from ".." removing the last path segment.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -76,6 +77,10 @@ class Parser {
   void copy_base_authority();
   void copy_base_path() { href_ += base_->pathname_view(); }
   void copy_base_query();
+  // Takes the base's authority, path and query as the relative and file states do; the
+  // next state when the input ends or goes on with a query or fragment, else nullopt (a
+  // path follows).
+  std::optional<State> inherit_base();
   void begin_empty_host();
   Fault write_port(std::string_view digits);
   void shorten_path();

@@ -51,21 +51,7 @@ Parser::State Parser::file() {
     begin_empty_host();
     return State::path;
   }
-  copy_base_authority();
-  copy_base_path();
-  if (at_end()) {
-    copy_base_query();
-    return State::done;
-  }
-  if (c() == '?') {
-    ++p_;
-    return State::query;
-  }
-  if (c() == '#') {
-    copy_base_query();
-    ++p_;
-    return State::fragment;
-  }
+  if (const auto next = inherit_base()) return *next;
   if (starts_with_windows_drive_letter(in_.substr(p_))) {
     href_.resize(url_.path_start_);
   } else {
