@@ -5,6 +5,7 @@
 #include "support/error.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace support::process {
@@ -19,5 +20,11 @@ enum class Output { inherit, capture };
 // The error message is the operating system's text for why the program did not start.
 Result<Outcome> run(const std::string& program, const std::vector<std::string>& args,
                     Output output = Output::inherit);
+
+// Runs the program with `input` written to its standard input, which is then closed; its
+// standard output and error are captured together into `output` and not shown. Fails with
+// the operating system's text when the program cannot start or the input cannot be written.
+Result<Outcome> run_with_input(const std::string& program, const std::vector<std::string>& args,
+                               std::string_view input);
 
 }  // namespace support::process

@@ -25,6 +25,8 @@ Result<std::filesystem::path> data_home() { return user_dir("XDG_DATA_HOME", ".l
 
 Result<std::filesystem::path> config_home() { return user_dir("XDG_CONFIG_HOME", ".config"); }
 
+Result<std::filesystem::path> cache_home() { return user_dir("XDG_CACHE_HOME", ".cache"); }
+
 Result<std::filesystem::path> executable_path() {
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -11,6 +11,8 @@ namespace support::xdg {
 Result<std::filesystem::path> data_home();
 // XDG_CONFIG_HOME when it is an absolute path, otherwise $HOME/.config; fails likewise.
 Result<std::filesystem::path> config_home();
+// XDG_CACHE_HOME when it is an absolute path, otherwise $HOME/.cache; fails likewise.
+Result<std::filesystem::path> cache_home();
 // The running executable, from /proc/self/exe; fails with the operating system's text.
 Result<std::filesystem::path> executable_path();
 

@@ -1,0 +1,13 @@
+#include "updater/install/install.h"
+
+#include "updater/install/appimage.h"
+#include "updater/install/system_package.h"
+
+namespace updater {
+
+support::Result<void> install(PackageKind kind, std::string_view package, const std::filesystem::path& install_target) {
+  if (kind == PackageKind::deb || kind == PackageKind::rpm) return install_system_package(kind, package, install_target);
+  return replace_appimage(package, install_target);
+}
+
+}  // namespace updater
