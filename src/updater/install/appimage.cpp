@@ -45,12 +45,11 @@ support::Result<TempDir> temp_dir_beside(const std::filesystem::path& target, de
 
 bool is_gzip(std::string_view package) { return package.starts_with("\x1F\x8B\x08"); }
 
-// "AppImage" after the last dot of the file name, compared exactly; a name that only starts
-// with a dot has no extension.
+// "AppImage" after the last dot of the file name, compared exactly.
 bool names_an_appimage(std::string_view path) {
   const auto name = path.substr(path.find_last_of('/') + 1);
   const auto dot = name.rfind('.');
-  return dot != std::string_view::npos && dot != 0 && name.substr(dot + 1) == "AppImage";
+  return dot != std::string_view::npos && name.substr(dot + 1) == "AppImage";
 }
 
 // Makes the new file durable before it is renamed into place.
