@@ -107,10 +107,12 @@ int main(int argc, char** argv) {
   wick::App app(std::move(context), {"bench"});
   app.add_plugin(std::make_unique<BenchPlugin>());
   // The real capability look-up runs on every call; the bench command is let through after it.
-  wick::bridge::Bridge bridge({{kScheme}, [](std::string_view command, const context::capabilities::Caller& caller) {
+  wick::bridge::Bridge bridge({{kScheme},
+                               [](std::string_view command, const context::capabilities::Caller& caller) {
                                  return context::capabilities::is_allowed(command, caller) ||
                                         command.starts_with("plugin:bench|");
-                               }});
+                               },
+                               WICK_WEB_EXTENSION_BUILD_DIR});
 
   auto web_context = support::GRef<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
   bridge.on_web_context(web_context.get(), app);

@@ -6,7 +6,14 @@
 #include "bridge/page_url.h"
 #include "bridge/scheme_handler.h"
 #include "bridge/scripts.h"
+#include "bridge/web_process/messages.h"
+#include "shell/ui_thread.h"
 #include "shell/window.h"
+#include "support/log.h"
+#include "support/xdg.h"
+
+#include <atomic>
+#include <filesystem>
 
 namespace wick::bridge {
 
@@ -47,32 +54,66 @@ void connect(gpointer instance, const char* signal, Handler handler, const Link&
                         [](gpointer data, GClosure*) { delete static_cast<Link*>(data); }, GConnectFlags{});
 }
 
-void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+// A message-transport call in flight. It answers at most once, from any thread, with a
+// script for the calling document; the engine's message is answered and released on the UI
+// thread. A call that is never answered (a wrong invoke key) is released without a reply.
+class PendingMessage {
+ public:
+  explicit PendingMessage(WebKitUserMessage* message) : message_(support::GRef<WebKitUserMessage>::ref(message)) {}
+  PendingMessage(const PendingMessage&) = delete;
+  PendingMessage& operator=(const PendingMessage&) = delete;
+  ~PendingMessage() {
+    ui::post([message = std::move(message_)] {});
+  }
+
+  void answer(std::string script) {
+    if (answered_.exchange(true)) return;
+    ui::post([message = message_, script = std::move(script)] {
+      webkit_user_message_send_reply(message.get(),
+                                     webkit_user_message_new(web_process::kAnswer, g_variant_new_take_string(
+                                                                                       g_strdup(script.c_str()))));
+    });
+  }
+
+ private:
+  support::GRef<WebKitUserMessage> message_;
+  std::atomic<bool> answered_{false};
+};
+
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  if (std::string_view(webkit_user_message_get_name(message)) != web_process::kPostMessage) return FALSE;
   const auto& link = *static_cast<Link*>(data);
   auto page = link.page.lock();
-  if (!page || !link.state->app) return;
-  auto view = page->view();
-  if (!view) return;
-  support::GChars text(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
-  const char* uri = webkit_web_view_get_uri(view.get());
-  auto request = parse_message(text ? text.get() : "", uri ? uri : "");
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (!page || !link.state->app || !parameters ||
+      !g_variant_is_of_type(parameters, G_VARIANT_TYPE(web_process::kPostMessageSignature)))
+    return TRUE;
+  const char* document_url = nullptr;
+  const char* text = nullptr;
+  g_variant_get(parameters, "(&s&s)", &document_url, &text);
+  auto pending = std::make_shared<PendingMessage>(message);
+  auto request = parse_message(text, document_url);
   if (!request) {
-    page->eval("console.error(" + js_string(request.error().message) + ")");
-    return;
+    pending->answer("console.error(" + js_string(request.error().message) + ")");
+    return TRUE;
   }
   const auto callback = request->callback, error = request->error;
-  link.state->dispatcher->dispatch(std::move(*request), page,
-                                   [weak = std::weak_ptr(page), callback, error](Answer answer) {
-                                     if (auto target = weak.lock()) target->eval(answer_script(callback, error, answer));
-                                   });
+  link.state->dispatcher->dispatch(std::move(*request), page, [pending, callback, error](Answer answer) {
+    pending->answer(answer_script(callback, error, answer));
+  });
+  return TRUE;
 }
 
-// A new document has no page-side listeners: forget the old document's, so none of them
-// keeps deciding for a page that cannot answer (a close request above all).
+// A new document starts with nothing of the old one's: no page-side listeners (none of them
+// keeps deciding for a page that cannot answer, a close request above all) and no channel
+// data waiting.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   const auto& link = *static_cast<Link*>(data);
-  if (event != WEBKIT_LOAD_COMMITTED || !link.state->app) return;
-  if (auto page = link.page.lock()) link.state->app->events().remove_page_listeners(page->identity().webview_label);
+  auto page = link.page.lock();
+  if (event != WEBKIT_LOAD_COMMITTED || !link.state->app || !page) return;
+  page->next_document();
+  link.state->channel_data->forget_documents_before(page->identity().webview_label, page->document());
+  link.state->app->events().remove_page_listeners(page->identity().webview_label);
 }
 
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -90,6 +131,12 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
+std::string installed_web_extension_dir() {
+  auto executable = support::xdg::executable_path();
+  if (!executable) return {};
+  return (executable->parent_path() / WICK_WEB_EXTENSION_RELATIVE_DIR).lexically_normal().string();
+}
+
 Bridge::Bridge() : Bridge(Options{}) {}
 
 Bridge::Bridge(Options options) : state_(std::make_shared<State>()) { state_->options = std::move(options); }
@@ -106,14 +153,13 @@ SharedResources& Bridge::shared_resources() { return *state_->shared_resources; 
 void Bridge::attach(App& app) {
   if (state_->app) return;
   state_->app = &app;
-  Dispatcher::Settings settings{state_->invoke_key, {std::string(kLocalScheme), std::string(kIpcScheme)}, state_->options.access};
+  Dispatcher::Settings settings{state_->invoke_key, {std::string(kLocalContentScheme), std::string(kIpcScheme)}, state_->options.access};
   for (const auto& scheme : state_->options.local_schemes) settings.custom_schemes.insert(scheme);
   std::vector<CommandGroup> builtins{
       {"app", app_commands(app)},
       {"event", event_commands(app, state_->pages)},
       {"path", path_commands()},
       {"resources", resources_commands(state_->shared_resources)},
-      {"__WICK_CHANNEL__", channel_commands(state_->channel_data)},
   };
   state_->dispatcher = std::make_unique<Dispatcher>(app, std::move(settings), std::move(builtins), state_->channel_data);
   app.events().set_page_sink([pages = state_->pages](const std::string& webview, std::string_view name,
@@ -124,6 +170,12 @@ void Bridge::attach(App& app) {
 
 void Bridge::on_web_context(WebKitWebContext* context, App& app) {
   attach(app);
+  // Before any web process starts: every process loads the extension that gives its frames
+  // the message transport.
+  if (!std::filesystem::exists(std::filesystem::path(state_->options.web_extension_dir) / web_process::kExtensionFile))
+    support::log::lib().error("the bridge's web-process extension is missing from {}; pages have no window.ipc",
+                              state_->options.web_extension_dir);
+  webkit_web_context_set_web_extensions_directory(context, state_->options.web_extension_dir.c_str());
   webkit_web_context_register_uri_scheme(context, kIpcScheme.data(), on_ipc_request,
                                          new std::shared_ptr<State>(state_),
                                          [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
@@ -149,8 +201,7 @@ void Bridge::on_webview(WebKitWebView* view, WebKitUserContentManager* content, 
                          [](gpointer data) { delete static_cast<Attachment*>(data); });
 
   const Link link{page, state_};
-  connect(content, "script-message-received::ipc", on_script_message, link);
-  webkit_user_content_manager_register_script_message_handler(content, "ipc");
+  connect(view, "user-message-received", on_user_message, link);
   connect(view, "load-changed", on_load_changed, link);
 }
 

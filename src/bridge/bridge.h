@@ -16,6 +16,9 @@
 
 namespace wick::bridge {
 
+// The web-process extension's directory relative to the running executable.
+std::string installed_web_extension_dir();
+
 class Bridge final : public WebviewExtension {
  public:
   struct Options {
@@ -24,6 +27,9 @@ class Bridge final : public WebviewExtension {
     std::vector<std::string> local_schemes;
     // The capability check; the compiled-in capability set unless a test gives its own.
     AccessCheck access = context::capabilities::is_allowed;
+    // Where the web-process extension is (the message transport lives there): beside the
+    // executable as installed unless a test gives the build tree's.
+    std::string web_extension_dir = installed_web_extension_dir();
   };
 
   Bridge();

@@ -1,6 +1,7 @@
 #pragma once
 // Channel delivery into pages. Small messages are evaluated inline; larger ones wait in the
 // data queue until the page fetches them with the reserved channel-fetch command.
+#include "bridge/invoke.h"
 #include "bridge/page.h"
 #include "shell/command.h"
 
@@ -16,16 +17,28 @@ namespace wick::bridge {
 inline constexpr std::size_t kInlineJsonLimit = 8191;   // bytes of JSON text, inclusive
 inline constexpr std::size_t kInlineBytesLimit = 1024;  // raw bytes, exclusive
 
+// The document a call came from, and so the only one its channel data is for: the web
+// view, the number of the document its top frame showed, and the caller's origin (a frame of
+// another origin in the same document cannot fetch it either).
+struct ChannelOwner {
+  std::string webview_label;
+  std::uint64_t document = 0;
+  std::string origin;
+  bool operator==(const ChannelOwner&) const = default;
+};
+
 class ChannelData {
  public:
-  // Stores `data` for the page of `webview_label`; returns its data id.
-  std::uint32_t store(std::string webview_label, Payload data);
-  // Removes and returns the data stored under `id` for that page.
-  support::Result<Payload> take(std::uint32_t id, std::string_view webview_label);
+  // Stores `data` for `owner`; returns its data id.
+  std::uint32_t store(ChannelOwner owner, Payload data);
+  // Removes and returns the data stored under `id` for that owner.
+  support::Result<Payload> take(std::uint32_t id, const ChannelOwner& owner);
+  // Forgets what waits for earlier documents of the web view: they can no longer fetch it.
+  void forget_documents_before(std::string_view webview_label, std::uint64_t document);
 
  private:
   struct Entry {
-    std::string webview_label;
+    ChannelOwner owner;
     Payload data;
   };
   std::mutex lock_;
@@ -33,18 +46,21 @@ class ChannelData {
   std::map<std::uint32_t, Entry> entries_;
 };
 
-// The sink every call gets for its channel arguments: delivers into the calling page.
+// The sink every call gets for its channel arguments: delivers into the calling document,
+// and drops messages once the web view shows another.
 class PageChannelSink final : public ChannelSink {
  public:
-  PageChannelSink(std::weak_ptr<Page> page, std::shared_ptr<ChannelData> data);
+  PageChannelSink(std::weak_ptr<Page> page, ChannelOwner owner, std::shared_ptr<ChannelData> data);
   void deliver(std::uint32_t channel_id, std::uint32_t index, Payload message) override;
 
  private:
   std::weak_ptr<Page> page_;
+  ChannelOwner owner_;
   std::shared_ptr<ChannelData> data_;
 };
 
-// The reserved plugin's one command, "fetch".
-std::vector<Command> channel_commands(std::shared_ptr<ChannelData> data);
+// The reserved channel-fetch command: the data the call's "Wick-Channel-Id" header names,
+// if it waits for the calling document.
+support::Result<Payload> fetch_channel_data(ChannelData& data, const InvokeRequest& request, const ChannelOwner& caller);
 
 }  // namespace wick::bridge

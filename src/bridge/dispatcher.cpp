@@ -4,7 +4,6 @@
 #include "bridge/scripts.h"
 #include "bridge/text.h"
 #include "support/log.h"
-#include "support/utf8.h"
 
 #include <fmt/format.h>
 
@@ -31,7 +30,7 @@ void run(const Command& command, Request request, const Reply& reply) {
   try {
     command.run(std::move(request), reply);
   } catch (const std::exception& e) {
-    support::log::lib().error("command {} failed: {}", command.name, e.what());
+    support::log::lib().error("command {} failed: {}", command.name, support::log::excerpt(e.what()));
     reply.error(e.what());
   }
 }
@@ -67,7 +66,7 @@ void Dispatcher::dispatch(InvokeRequest request, const std::shared_ptr<Page>& pa
   if (!same_key(request.invoke_key, settings_.invoke_key)) {
     // Only the received value: the expected key is a secret of this run.
     std::fprintf(stderr, "the invoke key of a bridge call did not match; received %s\n",
-                 js_string(support::valid_utf8(request.invoke_key)).c_str());
+                 js_string(support::log::excerpt(request.invoke_key)).c_str());
     return;
   }
 
@@ -75,14 +74,21 @@ void Dispatcher::dispatch(InvokeRequest request, const std::shared_ptr<Page>& pa
   auto origin = parse_page_url(request.origin);
   const bool local = origin && is_local(*origin, settings_.custom_schemes);
   const bool plugin_command = request.command.starts_with(kPluginPrefix);
+  const ChannelOwner document{identity.webview_label, page->document(), origin ? origin->origin : std::string()};
 
-  // Application commands from local content are not checked; the channel fetch never is.
-  if (request.command != kChannelFetchCommand && (plugin_command || !local)) {
+  // The channel fetch is never checked: it only hands the calling document what waits for it.
+  if (request.command == kChannelFetchCommand) {
+    auto data = fetch_channel_data(*channel_data_, request, document);
+    return respond(data ? Answer{true, std::move(*data)} : failure(std::move(data.error().message)));
+  }
+
+  // Application commands from local content are not checked.
+  if (plugin_command || !local) {
     const context::capabilities::Caller caller{
         local ? context::capabilities::Origin::local : context::capabilities::Origin::remote,
         request.origin, identity.window_label, identity.webview_label};
     if (!settings_.access(request.command, caller)) {
-      support::log::lib().debug("refused {} from {}", request.command, request.origin);
+      support::log::lib().debug("refused {} from {}", support::log::excerpt(request.command), support::log::excerpt(request.origin));
       return respond(failure(fmt::format("Command {} not allowed by ACL", request.command)));
     }
   }
@@ -100,7 +106,7 @@ void Dispatcher::dispatch(InvokeRequest request, const std::shared_ptr<Page>& pa
                std::move(request.body),
                std::move(request.headers),
                {identity.window_label, identity.webview_label},
-               std::make_shared<PageChannelSink>(page, channel_data_),
+               std::make_shared<PageChannelSink>(page, document, channel_data_),
                page->resources()};
   Reply reply([respond = std::move(respond)](bool ok, Payload value) { respond(Answer{ok, std::move(value)}); });
   if (command->async) {

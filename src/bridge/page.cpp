@@ -14,10 +14,14 @@ support::GRef<WebKitWebView> Page::view() const {
   return support::GRef<WebKitWebView>::adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&view_)));
 }
 
-void Page::eval(std::string script) {
-  ui::post([page = weak_from_this(), script = std::move(script)] {
+void Page::eval(std::string script) { run_script(std::nullopt, std::move(script)); }
+
+void Page::eval_in(std::uint64_t document, std::string script) { run_script(document, std::move(script)); }
+
+void Page::run_script(std::optional<std::uint64_t> document, std::string script) {
+  ui::post([page = weak_from_this(), document, script = std::move(script)] {
     auto self = page.lock();
-    if (!self) return;
+    if (!self || (document && *document != self->document())) return;
     auto view = self->view();
     if (!view) return;
     webkit_web_view_evaluate_javascript(view.get(), script.data(), static_cast<gssize>(script.size()), nullptr,

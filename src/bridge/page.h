@@ -1,13 +1,17 @@
 #pragma once
-// The bridge's view of one web view: its labels, its resource table and a way to run
-// script in it that is safe from any thread and after the view is gone.
+// The bridge's view of one web view: its labels, its resource table, the number of the
+// document its top frame shows, and a way to run script in it that is safe from any thread
+// and after the view is gone.
 #include "bridge/resource_table.h"
 #include "bridge/scripts.h"
 #include "support/gobject_ptr.h"
 
 #include <webkit2/webkit2.h>
 
+#include <atomic>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,13 +30,22 @@ class Page : public std::enable_shared_from_this<Page> {
 
   // Runs `script` in the view's top frame on the UI thread; dropped when the view is gone.
   void eval(std::string script);
+  // The same, but only while the top frame still shows `document`.
+  void eval_in(std::uint64_t document, std::string script);
+
+  // Counts the documents the top frame has committed; a new one starts on every commit.
+  std::uint64_t document() const { return document_.load(); }
+  void next_document() { ++document_; }
   // UI thread only: the view, or nothing once it is gone.
   support::GRef<WebKitWebView> view() const;
 
  private:
+  void run_script(std::optional<std::uint64_t> document, std::string script);
+
   PageIdentity identity_;
   std::shared_ptr<ResourceTable> resources_ = std::make_shared<ResourceTable>();
   mutable GWeakRef view_;
+  std::atomic<std::uint64_t> document_{0};
 };
 
 // The live pages by web view label. Safe from any thread.

@@ -2,16 +2,18 @@
 
 #include "support/url/url.h"
 
+#include <fmt/format.h>
+
 namespace wick::bridge {
 
 support::Result<PageUrl> parse_page_url(std::string_view text) {
   auto parsed = url::parse(text);
   if (!parsed) return std::unexpected(parsed.error());
-  return PageUrl{std::string(parsed->scheme()), parsed->hostname()};
+  return PageUrl{std::string(parsed->scheme()), parsed->hostname(), fmt::format("{}://{}", parsed->scheme(), parsed->host())};
 }
 
 bool is_local(const PageUrl& url, const std::set<std::string, std::less<>>& custom_schemes) {
-  if (url.scheme == kLocalScheme && url.host == "localhost") return true;
+  if (url.scheme == kLocalContentScheme && url.host == "localhost") return true;
   return custom_schemes.contains(url.scheme);
 }
 

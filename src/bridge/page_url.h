@@ -1,5 +1,6 @@
 #pragma once
 // Whether a calling page is the application's own local content or remote content.
+#include "shell/schemes.h"
 #include "support/error.h"
 
 #include <set>
@@ -8,14 +9,10 @@
 
 namespace wick::bridge {
 
-// The shell's local content scheme ("wick://localhost/...").
-inline constexpr std::string_view kLocalScheme = "wick";
-// The scheme of the bridge's own transport.
-inline constexpr std::string_view kIpcScheme = "ipc";
-
 struct PageUrl {
   std::string scheme;
-  std::string host;
+  std::string host;    // without the port
+  std::string origin;  // scheme "://" host, with the port when there is one
 };
 
 support::Result<PageUrl> parse_page_url(std::string_view text);

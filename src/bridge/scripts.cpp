@@ -6,7 +6,6 @@
 #include <charconv>
 #include <string>
 
-SUPPORT_DECLARE_EMBEDDED(wick_js_window_ipc)
 SUPPORT_DECLARE_EMBEDDED(wick_js_bridge_object)
 SUPPORT_DECLARE_EMBEDDED(wick_js_metadata)
 SUPPORT_DECLARE_EMBEDDED(wick_js_core)
@@ -40,7 +39,6 @@ constexpr std::size_t kJsonParseThreshold = 10240;
 
 std::vector<std::string> init_scripts(const ScriptValues& values, const PageIdentity& page) {
   return {
-      text_of(SUPPORT_EMBEDDED_SPAN(wick_js_window_ipc)),
       text_of(SUPPORT_EMBEDDED_SPAN(wick_js_bridge_object)),
       fill(text_of(SUPPORT_EMBEDDED_SPAN(wick_js_metadata)),
            {{"window_label", js_string(page.window_label)}, {"webview_label", js_string(page.webview_label)}}),

@@ -3,6 +3,7 @@
 // wick://localhost/. Every request receives some content: a path with no entry of its own
 // falls back, in the end, to the built-in page.
 #include "context/content/content.h"
+#include "shell/schemes.h"
 
 #include <webkit2/webkit2.h>
 
@@ -12,9 +13,6 @@
 #include <string_view>
 
 namespace wick {
-
-inline constexpr std::string_view kLocalContentScheme = "wick";
-inline constexpr std::string_view kLocalContentPrefix = "wick://localhost";
 
 struct LocalResponse {
   int status = 200;

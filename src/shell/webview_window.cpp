@@ -1,6 +1,7 @@
 #include "shell/webview_window.h"
 
 #include "shell/app.h"
+#include "shell/navigation_policy.h"
 #include "shell/ui_thread.h"
 #include "shell/webview_extension.h"
 #include "support/gobject_ptr.h"
@@ -88,6 +89,7 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create(App& app, const context::Wi
                                              "user-content-manager", content.get(), nullptr));
   g_object_set_data_full(G_OBJECT(self->view_), kWindowLabelKey, g_strdup(config.label.c_str()), g_free);
   apply_webview_settings(self->view_, config);
+  install_navigation_policy(self->view_);
   for (const auto& extension : extensions) extension->on_webview(self->view_, content.get(), *self, app);
   gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->view_));
 
@@ -113,7 +115,7 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create(App& app, const context::Wi
       GConnectFlags{});
 
   self->connect_window_events();
-  webkit_web_view_load_uri(self->view_, config.url.c_str());
+  load_uri_as_shell(self->view_, config.url);
   gtk_widget_show(GTK_WIDGET(self->view_));
   if (config.visible) gtk_widget_show(GTK_WIDGET(self->window_));
   return self;
@@ -185,7 +187,7 @@ void WebviewWindow::on_ui(std::function<void(WebviewWindow&)> fn) {
 }
 
 support::Result<> WebviewWindow::navigate(const url::Url& url) {
-  on_ui([href = url.href()](WebviewWindow& w) { webkit_web_view_load_uri(w.view_, href.c_str()); });
+  on_ui([href = url.href()](WebviewWindow& w) { load_uri_as_shell(w.view_, href); });
   return {};
 }
 

@@ -1,5 +1,9 @@
 #include "support/log.h"
 
+#include "support/utf8.h"
+
+#include <fmt/format.h>
+
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
@@ -49,6 +53,15 @@ void init_from_environment() {
   r.sinks->add_sink(std::move(sink));
   r.level = level;
   for (auto& [name, logger] : r.loggers) logger->set_level(level);
+}
+
+}  // namespace support::log
+
+namespace support::log {
+
+std::string excerpt(std::string_view text) {
+  if (text.size() <= kExcerptBytes) return valid_utf8(text);
+  return fmt::format("{}… ({} bytes)", valid_utf8(text.substr(0, kExcerptBytes)), text.size());
 }
 
 }  // namespace support::log

@@ -3,6 +3,7 @@
 // VANTLE_LOG=<level> (trace, debug, info, warn, error) adds a standard-error sink.
 #include <spdlog/logger.h>
 
+#include <string>
 #include <string_view>
 
 namespace support::log {
@@ -14,6 +15,11 @@ spdlog::logger& target(std::string_view name);
 
 // The application's own target, `vantle_desktop_lib`.
 inline spdlog::logger& lib() { return target(kLibTarget); }
+
+// Outside input (what a page sent: keys, command names, URLs) cut to fit one log line: at
+// most kExcerptBytes of it as valid UTF-8, and a marker with the full size when longer.
+inline constexpr std::size_t kExcerptBytes = 256;
+std::string excerpt(std::string_view text);
 
 // Reads VANTLE_LOG once at start-up and adds the standard-error sink when it names a level.
 void init_from_environment();

@@ -63,8 +63,7 @@ class DispatcherTest : public ::testing::Test {
                                   }};
     dispatcher_ = std::make_unique<Dispatcher>(
         app_, std::move(settings),
-        std::vector<CommandGroup>{{"app", app_commands(app_)}, {"__WICK_CHANNEL__", channel_commands(channel_data_)}},
-        channel_data_);
+        std::vector<CommandGroup>{{"app", app_commands(app_)}}, channel_data_);
   }
 
   static context::GeneratedContext make_context() {
@@ -143,14 +142,44 @@ TEST_F(DispatcherTest, CommandsThatFailToAnswerStillSettleTheCall) {
 TEST_F(DispatcherTest, WrongInvokeKeyIsDroppedWithOneLine) {
   Answers answers;
   auto page = std::make_shared<Page>(nullptr, PageIdentity{"main", "main"});
-  testing::internal::CaptureStderr();
-  dispatcher_->dispatch(InvokeRequest{"plugin:app|version", 1, 2, "wick://localhost/", nlohmann::json::object(), {}, "guess\n"},
-                        page, answers.responder());
-  const auto output = testing::internal::GetCapturedStderr();
+  const auto wrong = [&](std::string key) {
+    testing::internal::CaptureStderr();
+    dispatcher_->dispatch(InvokeRequest{"plugin:app|version", 1, 2, "wick://localhost/", nlohmann::json::object(), {},
+                                        std::move(key)},
+                          page, answers.responder());
+    return testing::internal::GetCapturedStderr();
+  };
+  const auto output = wrong("guess\n");
   EXPECT_EQ(output, "the invoke key of a bridge call did not match; received \"guess\\n\"\n");
   EXPECT_EQ(output.find(kKey), std::string::npos);
+  // A huge key is quoted cut, with its size.
+  EXPECT_EQ(wrong(std::string(4 << 20, 'k')), "the invoke key of a bridge call did not match; received \"" +
+                                                  std::string(256, 'k') + "… (4194304 bytes)\"\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(answers.wait_for(0).empty());
+}
+
+TEST(ChannelDataTest, DataWaitsOnlyForTheDocumentThatMadeTheCall) {
+  const ChannelOwner owner{"main", 3, "wicktest://localhost"};
+  struct Case {
+    ChannelOwner fetcher;
+    bool found;
+  };
+  const std::vector<Case> cases{
+      {owner, true},
+      {{"main", 4, "wicktest://localhost"}, false},   // the next document of the view
+      {{"main", 3, "http://127.0.0.1:8000"}, false},  // a frame of another origin
+      {{"other", 3, "wicktest://localhost"}, false},  // another view
+  };
+  for (const auto& c : cases) {
+    ChannelData data;
+    const auto id = data.store(owner, nlohmann::json("x"));
+    EXPECT_EQ(data.take(id, c.fetcher).has_value(), c.found) << c.fetcher.webview_label << c.fetcher.document;
+  }
+  ChannelData data;
+  const auto id = data.store(owner, nlohmann::json("x"));
+  data.forget_documents_before("main", 4);
+  EXPECT_EQ(data.take(id, owner).error().message, "data not found");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "bridge/bridge.h"
 #include "fakes/fake_window.h"
 #include "shell/app.h"
+#include "shell/navigation_policy.h"
 #include "shell/ui_thread.h"
 #include "support/gobject_ptr.h"
 #include "webkit/page_script.h"
@@ -52,11 +53,17 @@ class BridgeWebview {
     ui::mark_ui_thread();
     for (auto& p : plugins) app.add_plugin(std::move(p));
     bridge = std::make_unique<Bridge>(Bridge::Options{
-        {kLocalScheme}, [this](std::string_view command, const context::capabilities::Caller& caller) {
+        {kLocalScheme},
+        [this](std::string_view command, const context::capabilities::Caller& caller) {
           checked.emplace_back(command);
-          if (command.starts_with("plugin:test|")) return caller.origin == context::capabilities::Origin::local;
+          if (command.starts_with("plugin:test|")) {
+            const bool local = caller.origin == context::capabilities::Origin::local;
+            (local ? served_local : served_remote).emplace_back(command);
+            return local;
+          }
           return context::capabilities::is_allowed(command, caller);
-        }});
+        },
+        WICK_WEB_EXTENSION_BUILD_DIR});
 
     context_ = support::GRef<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
     bridge->on_web_context(context_.get(), app);
@@ -68,6 +75,7 @@ class BridgeWebview {
     auto content = support::GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                                         content.get(), nullptr));
+    install_navigation_policy(view);
     bridge->on_webview(view, content.get(), window_, app);
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                        if (event == WEBKIT_LOAD_FINISHED) static_cast<BridgeWebview*>(self)->loaded_ = true;
@@ -89,6 +97,9 @@ class BridgeWebview {
   }
 
   ~BridgeWebview() {
+    // Redirects still waiting would answer on a server that is gone.
+    for (const auto id : pending_redirects_)
+      if (auto* source = g_main_context_find_source_by_id(nullptr, id)) g_source_destroy(source);
     destroy_view();
     soup_server_disconnect(server_.get());
   }
@@ -122,10 +133,15 @@ class BridgeWebview {
   App app;
   std::unique_ptr<Bridge> bridge;
   std::vector<std::string> checked;  // every command the access check was asked about
+  // "plugin:test|" calls the access check saw from local and from remote content.
+  std::vector<std::string> served_local, served_remote;
   WebKitWebView* view = nullptr;
   std::string remote_origin;
   // path -> HTML, served on both the local scheme and the loopback server.
   std::map<std::string, std::string> pages{{"/", "<!doctype html><title>test</title><p>test page</p>"}};
+  // path -> Location, answered on the loopback server with a 302 after kSlowRedirectMs.
+  static constexpr guint kSlowRedirectMs = 400;
+  std::map<std::string, std::string> slow_redirects;
 
  private:
   static void serve_local(WebKitURISchemeRequest* request, gpointer self) {
@@ -138,7 +154,17 @@ class BridgeWebview {
   }
 
   static void serve_remote(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self) {
-    auto& pages = static_cast<BridgeWebview*>(self)->pages;
+    auto& web = *static_cast<BridgeWebview*>(self);
+    if (auto redirect = web.slow_redirects.find(path); redirect != web.slow_redirects.end()) {
+      soup_server_message_set_redirect(message, 302, redirect->second.c_str());
+      soup_server_message_pause(message);
+      web.pending_redirects_.push_back(g_timeout_add_full(G_PRIORITY_DEFAULT, kSlowRedirectMs, +[](gpointer m) {
+        soup_server_message_unpause(static_cast<SoupServerMessage*>(m));
+        return G_SOURCE_REMOVE;
+      }, g_object_ref(message), g_object_unref));
+      return;
+    }
+    auto& pages = web.pages;
     auto it = pages.find(path);
     if (it == pages.end()) {
       soup_server_message_set_status(message, 404, nullptr);
@@ -153,6 +179,7 @@ class BridgeWebview {
   GtkWidget* window_widget_ = nullptr;
   support::GRef<SoupServer> server_;
   bool loaded_ = false;
+  std::vector<guint> pending_redirects_;
 };
 
 }  // namespace wick::bridge::testing
