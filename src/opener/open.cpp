@@ -17,8 +17,8 @@ support::Result<> start(const Opener& opener, const std::string& link) {
 
 support::Result<> open_link(const std::string& link, const std::optional<Opener>& with) {
   if (!in_open_scope(link))
-    return support::fail(
-        fmt::format("Scoped command argument at position 0 was found, but failed regex validation {}", kOpenScopePattern));
+    return support::fail(fmt::format("Scoped command argument at position 0 was found, but failed regex validation {}",
+                                     kOpenScopePattern));
   if (with) return start(*with, link);
   support::Result<> started;
   for (const auto& opener : default_openers(running_in_wsl())) {

@@ -42,7 +42,8 @@ void refuse_process_command(wick::Request request, wick::Reply reply) {
 
 std::vector<wick::Command> OpenerPlugin::commands() {
   std::vector<wick::Command> commands{{"open", true, open}};
-  for (const auto* name : {"execute", "spawn", "stdin_write", "kill"}) commands.push_back({name, false, refuse_process_command});
+  for (const auto* name : {"execute", "spawn", "stdin_write", "kill"})
+    commands.push_back({name, false, refuse_process_command});
   return commands;
 }
 

@@ -40,7 +40,8 @@ bool in_open_scope(std::string_view link) {
   static const Code scope = compile_scope();
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> match(pcre2_match_data_create_from_pattern(scope.get(), nullptr));
   // Text that is not valid UTF-8 is an error here, not a match.
-  return pcre2_match(scope.get(), reinterpret_cast<PCRE2_SPTR>(link.data()), link.size(), 0, 0, match.get(), nullptr) >= 0;
+  const auto subject = reinterpret_cast<PCRE2_SPTR>(link.data());
+  return pcre2_match(scope.get(), subject, link.size(), 0, 0, match.get(), nullptr) >= 0;
 }
 
 }  // namespace opener

@@ -27,8 +27,9 @@ Answer open(nlohmann::json args) {
     if (command.name != "open") continue;
     EXPECT_TRUE(command.async);
     std::promise<Answer> answer;
-    command.run(wick::Request{"open", std::move(args), {}, {}},
-                wick::Reply([&](bool ok, wick::Payload value) { answer.set_value({ok, std::get<nlohmann::json>(value)}); }));
+    command.run(wick::Request{"open", std::move(args), {}, {}}, wick::Reply([&](bool ok, wick::Payload value) {
+                  answer.set_value({ok, std::get<nlohmann::json>(value)});
+                }));
     return answer.get_future().get();
   }
   return {false, "no open command"};
@@ -144,7 +145,8 @@ TEST(Open, RefusedArgumentsStartNothing) {
   SpyOpeners spies;
   install_every_default_opener(spies);
   const std::string scope_error =
-      R"(Scoped command argument at position 0 was found, but failed regex validation ^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
+      "Scoped command argument at position 0 was found, but failed regex validation "
+      R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
   EXPECT_EQ(open({{"path", "file:///etc/hosts"}}), (Answer{false, scope_error}));
   EXPECT_EQ(open({{"path", "-https://ab"}, {"with", "firefox"}}), (Answer{false, scope_error}));
   EXPECT_EQ(open(nlohmann::json::object()),

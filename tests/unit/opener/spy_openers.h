@@ -56,10 +56,11 @@ class SpyOpeners {
     std::ofstream(script) << "#!/bin/sh\n"
                           << "PATH='" << original_path_ << "'\n"
                           << "read -r pid comm state ppid pgrp sid tty rest < /proc/$$/stat\n"
-                          << "in=$(readlink /proc/$$/fd/0) out=$(readlink /proc/$$/fd/1) err=$(readlink /proc/$$/fd/2)\n"
+                          << "in=$(readlink /proc/$$/fd/0) out=$(readlink /proc/$$/fd/1)\n"
+                          << "err=$(readlink /proc/$$/fd/2)\n"
                           << "printf '%s\\0' \"$@\" > '" << record.string() << ".args'\n"
-                          << "printf '%s\\n' $pid $ppid $sid $pgrp $tty \"$in\" \"$out\" \"$err\" > '" << record.string()
-                          << ".tmp'\n"
+                          << "printf '%s\\n' $pid $ppid $sid $pgrp $tty \"$in\" \"$out\" \"$err\" \\\n"
+                          << "  > '" << record.string() << ".tmp'\n"
                           << "mv '" << record.string() << ".tmp' '" << record.string() << "'\n"
                           << (after == After::linger ? "exec sleep 60\n" : "");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);

@@ -19,9 +19,9 @@ TEST(Wsl, MicrosoftKernelOutsideDocker) {
     bool wsl;
   };
   const Case cases[] = {
-      {"plain kernel", "6.1.0-18-amd64", "Linux version 6.1.0-18-amd64 (debian-kernel@lists.debian.org)", "0::/", false, false},
+      {"plain kernel", "6.1.0-18-amd64", "Linux version 6.1.0-18-amd64 (gcc-12)", "0::/", false, false},
       {"osrelease", "5.15.90.1-microsoft-standard-WSL2", "Linux version 5.15", "0::/", false, true},
-      {"version, upper case", "4.4.0-19041", "Linux version 4.4.0-19041-MICROSOFT (Microsoft@Microsoft.com)", nullptr, false, true},
+      {"version, upper case", "4.4.0-19041", "Linux version 4.4.0-19041-MICROSOFT (gcc 5.4)", nullptr, false, true},
       {"nothing readable", nullptr, nullptr, nullptr, false, false},
       {"docker marker file", "5.15.90.1-microsoft-standard-WSL2", nullptr, "0::/", true, false},
       {"docker cgroup", "5.15.90.1-microsoft-standard-WSL2", nullptr, "12:pids:/docker/4f3a", false, false},
