@@ -3,6 +3,7 @@
 #include "bridge/bridge.h"
 #include "context/context.h"
 #include "deep_link/plugin.h"
+#include "opener/plugin.h"
 #include "shell/runtime.h"
 #include "single_instance/plugin.h"
 #include "support/log.h"
@@ -84,6 +85,7 @@ void run() {
   auto built = wick::Builder()
                    .plugin(std::make_unique<single_instance::SingleInstancePlugin>(on_second_instance))
                    .plugin(std::make_unique<deep_link::DeepLinkPlugin>())
+                   .plugin(std::make_unique<opener::OpenerPlugin>())
                    .extension(std::make_unique<wick::bridge::Bridge>())
                    .setup(setup)
                    .build(std::move(context), support::process_args());

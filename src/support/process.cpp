@@ -1,5 +1,7 @@
 #include "support/process.h"
 
+#include "support/fd.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,27 +17,6 @@ namespace support::process {
 namespace {
 
 Error os_error(int code) { return Error{std::system_category().message(code)}; }
-
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    reset();
-    fd_ = std::exchange(other.fd_, -1);
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 struct FileActions {
   posix_spawn_file_actions_t actions;

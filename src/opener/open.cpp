@@ -1,0 +1,31 @@
+#include "opener/open.h"
+
+#include "opener/scope.h"
+#include "opener/wsl.h"
+#include "support/detached.h"
+
+#include <fmt/format.h>
+
+namespace opener {
+namespace {
+
+support::Result<> start(const Opener& opener, const std::string& link) {
+  return support::start_detached(std::string(opener.program), opener.arguments(link));
+}
+
+}  // namespace
+
+support::Result<> open_link(const std::string& link, const std::optional<Opener>& with) {
+  if (!in_open_scope(link))
+    return support::fail(fmt::format("Scoped command argument at position 0 was found, but failed regex validation {}",
+                                     kOpenScopePattern));
+  if (with) return start(*with, link);
+  support::Result<> started;
+  for (const auto& opener : default_openers(running_in_wsl())) {
+    started = start(opener, link);
+    if (started) break;
+  }
+  return started;
+}
+
+}  // namespace opener
