@@ -11,6 +11,9 @@ namespace support::xdg {
 Result<std::filesystem::path> data_home();
 // XDG_CONFIG_HOME when it is an absolute path, otherwise $HOME/.config; fails likewise.
 Result<std::filesystem::path> config_home();
+// HOME when it is set and not empty, otherwise the home directory of the user's entry in the
+// password database; fails with "unknown path" when neither gives one.
+Result<std::filesystem::path> home_dir();
 // The running executable, from /proc/self/exe; fails with the operating system's text.
 Result<std::filesystem::path> executable_path();
 
