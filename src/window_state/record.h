@@ -12,7 +12,7 @@ struct WindowState {
   std::uint32_t height = 0;
   std::int32_t x = 0;  // the frame's left edge
   std::int32_t y = 0;
-  std::int32_t prev_x = 0;  // where the window was before its last move (e.g. before a maximize)
+  std::int32_t prev_x = 0;  // where the window last was while not maximized
   std::int32_t prev_y = 0;
   bool maximized = false;
   bool visible = true;

@@ -160,16 +160,19 @@ void Store::on_resized(const wick::Window& window, wick::PhysicalSize size, Stat
 
 void Store::on_moved(const wick::Window& window, wick::PhysicalPosition position, StateFlags flags) {
   if (!has(flags, kPosition) || !no_restore_running() || yes(window.is_minimized())) return;
+  const bool maximized = yes(window.is_maximized());
   std::lock_guard guard(lock_);
   auto record = cache_.find(window.label());
   if (record == cache_.end()) return;
   auto& state = record->second;
-  // A report of the position already recorded is no move: it must not wipe out where the
-  // window was before (the first report after a maximized window is mapped repeats the
-  // monitor corner).
-  if (state.x == position.x && state.y == position.y) return;
-  state.prev_x = state.x;
-  state.prev_y = state.y;
+  // prev_x/prev_y keep the last position of the window while it was not maximized. The
+  // window manager may report several moves on the way to a maximize (with a frame half
+  // changed, one pixel off), so "the position before the last move" would land on one of
+  // those instead of where the user had put the window.
+  if (!maximized) {
+    state.prev_x = position.x;
+    state.prev_y = position.y;
+  }
   state.x = position.x;
   state.y = position.y;
 }

@@ -20,10 +20,11 @@ void seed(Store& store, const WindowState& state) {
   store.ensure_record("main");
   FakeWindow source;
   source.size = {state.width, state.height};
-  // Two moves leave x/y and prev_x/prev_y as wanted.
-  store.on_moved(source, {state.prev_x, state.prev_y}, kAllFlags);
-  store.on_moved(source, {state.x, state.y}, kAllFlags);
   store.on_resized(source, {state.width, state.height}, kAllFlags);
+  // A normal window's move sets both positions, a maximized one's only x/y.
+  store.on_moved(source, {state.prev_x, state.prev_y}, kAllFlags);
+  source.maximized = true;
+  store.on_moved(source, {state.x, state.y}, kAllFlags);
   source.maximized = state.maximized;
   source.visible = state.visible;
   source.decorated = state.decorated;
@@ -170,15 +171,16 @@ TEST(Capture, MaximizedOrMinimizedWindowsKeepTheirLastNormalGeometry) {
   EXPECT_EQ(std::tuple(state.width, state.x), std::tuple(1000u, 50));
 }
 
-TEST(Tracking, MovesKeepThePreviousPositionAndResizesSkipMinimizedAndMaximized) {
+TEST(Tracking, MovesKeepTheLastNormalPositionAndResizesSkipMinimizedAndMaximized) {
   Store store;
   store.ensure_record("main");
   FakeWindow window;
   store.on_moved(window, {100, 100}, kAllFlags);
-  store.on_moved(window, {100, 100}, kAllFlags);  // a repeated report is no move
-  store.on_moved(window, {0, 0}, kAllFlags);      // e.g. the maximize moving it to the corner
   store.on_resized(window, {640, 480}, kAllFlags);
+  // A maximize, reported by the window manager as two moves.
   window.maximized = true;
+  store.on_moved(window, {-1, -1}, kAllFlags);
+  store.on_moved(window, {0, 0}, kAllFlags);
   store.on_resized(window, {1920, 1080}, kAllFlags);
   window.maximized = false;
   window.minimized = true;
