@@ -9,6 +9,7 @@
 #include "support/log.h"
 #include "support/panic.h"
 #include "support/process_args.h"
+#include "window_state/plugin.h"
 
 #include <pthread.h>
 
@@ -86,6 +87,7 @@ void run() {
                    .plugin(std::make_unique<single_instance::SingleInstancePlugin>(on_second_instance))
                    .plugin(std::make_unique<deep_link::DeepLinkPlugin>())
                    .plugin(std::make_unique<opener::OpenerPlugin>())
+                   .plugin(std::make_unique<window_state::WindowStatePlugin>())
                    .extension(std::make_unique<wick::bridge::Bridge>())
                    .setup(setup)
                    .build(std::move(context), support::process_args());

@@ -7,9 +7,11 @@
 #include "support/gobject_ptr.h"
 #include "support/panic.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -101,8 +103,11 @@ void Runtime::create_startup_windows() {
   });
   for (const auto& config : app_->config().windows) {
     if (!config.create) continue;
-    app_->add_window(WebviewWindow::create(*app_, config, web_context_, extensions_,
-                                           [this](const std::string& label) { on_window_destroyed(label); }));
+    auto window = WebviewWindow::create(*app_, config, web_context_, extensions_,
+                                        [this](const std::string& label) { on_window_destroyed(label); });
+    app_->add_window(window);
+    for (const auto& plugin : app_->plugins()) plugin->on_window_ready(*app_, window);
+    if (config.visible) (void)window->show();
   }
 }
 
@@ -112,6 +117,16 @@ void Runtime::on_window_destroyed(const std::string& label) {
 }
 
 void Runtime::run() {
+  // A logout or a `kill` ends the run the way closing the last window does: the loop stops,
+  // the plugins do their exit work and the process ends with status 0, because the shutdown
+  // was asked for and completed in order (session managers and service managers read a
+  // non-zero status as a failure). The handlers stay installed, so a repeated signal during
+  // the exit work cannot cut it short.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    g_unix_signal_add(signal, [](gpointer) -> gboolean {
+      gtk_main_quit();
+      return G_SOURCE_CONTINUE;
+    }, nullptr);
   ui::post([this] {
     create_startup_windows();
     if (setup_)

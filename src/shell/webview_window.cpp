@@ -117,25 +117,28 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create(App& app, const context::Wi
   self->connect_window_events();
   load_uri_as_shell(self->view_, config.url);
   gtk_widget_show(GTK_WIDGET(self->view_));
-  if (config.visible) gtk_widget_show(GTK_WIDGET(self->window_));
   return self;
 }
 
 void WebviewWindow::connect_window_events() {
   // GTK keeps the window alive while it emits, and the window outlives its GTK widget's
   // signals (the registry drops it only on "destroy"), so a raw pointer is safe here.
-  g_signal_connect(window_, "configure-event", G_CALLBACK((+[](GtkWidget* widget, GdkEventConfigure* e, gpointer data) {
+  // The configure event carries the client's size with any client-side shadow and the client's
+  // origin; listeners are told the inner size and the frame's position instead, the values
+  // the window's queries report and its setters take.
+  g_signal_connect(window_, "configure-event", G_CALLBACK((+[](GtkWidget* widget, GdkEventConfigure*, gpointer data) {
                      auto* self = static_cast<WebviewWindow*>(data);
-                     const int scale = gtk_widget_get_scale_factor(widget);
-                     if (e->width * scale != self->width_ || e->height * scale != self->height_) {
-                       self->width_ = e->width * scale;
-                       self->height_ = e->height * scale;
+                     const auto size = inner_size_of(GTK_WINDOW(widget));
+                     if (static_cast<int>(size.width) != self->width_ || static_cast<int>(size.height) != self->height_) {
+                       self->width_ = static_cast<int>(size.width);
+                       self->height_ = static_cast<int>(size.height);
                        self->app_->events().emit_window_event(self->label_, window_events::kResize,
                                                               {{"width", self->width_}, {"height", self->height_}});
                      }
-                     if (e->x * scale != self->x_ || e->y * scale != self->y_) {
-                       self->x_ = e->x * scale;
-                       self->y_ = e->y * scale;
+                     const auto position = outer_position_of(GTK_WINDOW(widget));
+                     if (position.x != self->x_ || position.y != self->y_) {
+                       self->x_ = position.x;
+                       self->y_ = position.y;
                        self->app_->events().emit_window_event(self->label_, window_events::kMove,
                                                               {{"x", self->x_}, {"y", self->y_}});
                      }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace wick {
 
@@ -18,7 +19,8 @@ class WebviewExtension;
 
 class WebviewWindow : public Window, public std::enable_shared_from_this<WebviewWindow> {
  public:
-  // Creates and shows the window (UI thread). `on_destroyed` runs when GTK destroys it.
+  // Creates the window (UI thread) without showing it, so that plugins can place it before
+  // it is first mapped. `on_destroyed` runs when GTK destroys it.
   static std::shared_ptr<WebviewWindow> create(App& app, const context::WindowConfig& config,
                                                WebKitWebContext* web_context,
                                                const std::vector<std::unique_ptr<WebviewExtension>>& extensions,
@@ -32,6 +34,20 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   support::Result<> set_focus() override;
   void eval(std::string script) override;
 
+  support::Result<bool> is_maximized() const override;
+  support::Result<bool> is_minimized() const override;
+  support::Result<bool> is_fullscreen() const override;
+  support::Result<bool> is_decorated() const override;
+  support::Result<bool> is_visible() const override;
+  support::Result<PhysicalSize> inner_size() const override;
+  support::Result<PhysicalPosition> outer_position() const override;
+  support::Result<std::vector<Monitor>> available_monitors() const override;
+  support::Result<> set_decorations(bool decorated) override;
+  support::Result<> set_outer_position(PhysicalPosition position) override;
+  support::Result<> set_inner_size(PhysicalSize size) override;
+  support::Result<> maximize() override;
+  support::Result<> set_fullscreen(bool fullscreen) override;
+
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
 
@@ -39,6 +55,14 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   explicit WebviewWindow(std::string label) : label_(std::move(label)) {}
   // Runs fn with this window on the UI thread, unless the window is gone by then.
   void on_ui(std::function<void(WebviewWindow&)> fn);
+
+  // Runs fn with this window on the UI thread and waits for its answer; fails when the window
+  // is gone.
+  template <class T>
+  support::Result<T> query(std::function<T(const WebviewWindow&)> fn) const;
+
+  static PhysicalSize inner_size_of(GtkWindow* window);
+  static PhysicalPosition outer_position_of(GtkWindow* window);
 
   // Emits the shell's own window events (resize, move, focus, close requests, ...).
   void connect_window_events();

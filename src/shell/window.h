@@ -1,14 +1,36 @@
 #pragma once
 // The shell's window boundary. Plugins and the application reach windows only through this
 // interface, so their logic runs unchanged against a fake in tests. Every operation may be
-// called from any thread: off the UI thread it is posted there and does not wait.
+// called from any thread: off the UI thread an action is posted there and does not wait,
+// while a query waits for the UI thread's answer.
+//
+// Sizes and positions are physical (device) pixels. A window's resizes and moves reach
+// listeners as the events "wick://resize" (inner size) and "wick://move" (outer position).
 #include "support/error.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace url { class Url; }
 
 namespace wick {
+
+struct PhysicalSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+struct PhysicalPosition {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+struct Monitor {
+  PhysicalPosition position;
+  PhysicalSize size;
+  double scale_factor = 1;
+};
 
 class Window {
  public:
@@ -24,6 +46,25 @@ class Window {
   virtual support::Result<> set_focus() = 0;
   // Runs script in the web view's top frame; dropped quietly when the view is gone.
   virtual void eval(std::string script) = 0;
+
+  virtual support::Result<bool> is_maximized() const = 0;
+  virtual support::Result<bool> is_minimized() const = 0;
+  virtual support::Result<bool> is_fullscreen() const = 0;
+  virtual support::Result<bool> is_decorated() const = 0;
+  virtual support::Result<bool> is_visible() const = 0;
+  // The client area, without the frame.
+  virtual support::Result<PhysicalSize> inner_size() const = 0;
+  // The top-left corner of the frame, where the desktop lets the application know it.
+  virtual support::Result<PhysicalPosition> outer_position() const = 0;
+  // The monitors of the window's display, in the display's order.
+  virtual support::Result<std::vector<Monitor>> available_monitors() const = 0;
+
+  virtual support::Result<> set_decorations(bool decorated) = 0;
+  // Left to the compositor where it places windows itself (Wayland).
+  virtual support::Result<> set_outer_position(PhysicalPosition position) = 0;
+  virtual support::Result<> set_inner_size(PhysicalSize size) = 0;
+  virtual support::Result<> maximize() = 0;
+  virtual support::Result<> set_fullscreen(bool fullscreen) = 0;
 };
 
 }  // namespace wick

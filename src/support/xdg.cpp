@@ -1,8 +1,12 @@
 #include "support/xdg.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 namespace support::xdg {
 namespace {
@@ -26,6 +30,18 @@ Result<std::filesystem::path> data_home() { return user_dir("XDG_DATA_HOME", ".l
 Result<std::filesystem::path> config_home() { return user_dir("XDG_CONFIG_HOME", ".config"); }
 
 Result<std::filesystem::path> cache_home() { return user_dir("XDG_CACHE_HOME", ".cache"); }
+
+Result<std::filesystem::path> home_dir() {
+  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home);
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir ||
+      !*found->pw_dir)
+    return fail("unknown path");
+  return std::filesystem::path(found->pw_dir);
+}
 
 Result<std::filesystem::path> executable_path() {
   std::error_code error;

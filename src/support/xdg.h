@@ -13,6 +13,9 @@ Result<std::filesystem::path> data_home();
 Result<std::filesystem::path> config_home();
 // XDG_CACHE_HOME when it is an absolute path, otherwise $HOME/.cache; fails likewise.
 Result<std::filesystem::path> cache_home();
+// HOME when it is set and not empty, otherwise the home directory of the user's entry in the
+// password database; fails with "unknown path" when neither gives one.
+Result<std::filesystem::path> home_dir();
 // The running executable, from /proc/self/exe; fails with the operating system's text.
 Result<std::filesystem::path> executable_path();
 

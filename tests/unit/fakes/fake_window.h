@@ -1,9 +1,14 @@
 #pragma once
-// The one fake of the test suite: a window that records what it was asked to do.
+// The one fake of the test suite: a window that records what it was asked to do. Its state
+// (geometry, flags, monitors) is plain data a test sets; an operation named in `failing`
+// fails with "<name> failed", and `on_action` runs after every action, as a real window's
+// own events would follow it.
 #include "shell/window.h"
 #include "support/url/url.h"
 
+#include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,25 +21,74 @@ class FakeWindow : public wick::Window {
   const std::string& label() const override { return label_; }
   const std::string& webview_label() const override { return label_; }
   support::Result<> navigate(const url::Url& url) override { return record("navigate " + url.href()); }
-  support::Result<> show() override { return record("show"); }
-  support::Result<> set_focus() override { return record("focus"); }
+  support::Result<> show() override { return act("show", [this] { visible = true; }); }
+  support::Result<> set_focus() override { return act("focus", [] {}); }
   void eval(std::string script) override { (void)record("eval " + script); }
+
+  support::Result<bool> is_maximized() const override { return ask("is_maximized", maximized); }
+  support::Result<bool> is_minimized() const override { return ask("is_minimized", minimized); }
+  support::Result<bool> is_fullscreen() const override { return ask("is_fullscreen", fullscreen); }
+  support::Result<bool> is_decorated() const override { return ask("is_decorated", decorated); }
+  support::Result<bool> is_visible() const override { return ask("is_visible", visible); }
+  support::Result<wick::PhysicalSize> inner_size() const override { return ask("inner_size", size); }
+  support::Result<wick::PhysicalPosition> outer_position() const override { return ask("outer_position", position); }
+  support::Result<std::vector<wick::Monitor>> available_monitors() const override {
+    return ask("available_monitors", monitors);
+  }
+
+  support::Result<> set_decorations(bool on) override {
+    return act(on ? "set_decorations true" : "set_decorations false", [this, on] { decorated = on; });
+  }
+  support::Result<> set_outer_position(wick::PhysicalPosition p) override {
+    return act("set_outer_position " + std::to_string(p.x) + "," + std::to_string(p.y), [this, p] { position = p; });
+  }
+  support::Result<> set_inner_size(wick::PhysicalSize s) override {
+    return act("set_inner_size " + std::to_string(s.width) + "x" + std::to_string(s.height), [this, s] { size = s; });
+  }
+  support::Result<> maximize() override { return act("maximize", [this] { maximized = true; }); }
+  support::Result<> set_fullscreen(bool on) override {
+    return act(on ? "set_fullscreen true" : "set_fullscreen false", [this, on] { fullscreen = on; });
+  }
 
   std::vector<std::string> calls() const {
     std::lock_guard guard(lock_);
     return calls_;
   }
 
+  // Plain state; set it before the window is shared between threads.
+  bool maximized = false, minimized = false, fullscreen = false, decorated = true, visible = true;
+  wick::PhysicalSize size{800, 600};
+  wick::PhysicalPosition position{10, 20};
+  std::vector<wick::Monitor> monitors{{{0, 0}, {1920, 1080}, 1}};
+  std::set<std::string> failing;  // operation names (the first word of a call) that fail
+  std::function<void(FakeWindow&)> on_action;
+
  private:
-  support::Result<> record(std::string call) {
+  support::Result<> record(std::string call) const {
+    const auto name = call.substr(0, call.find(' '));
     std::lock_guard guard(lock_);
     calls_.push_back(std::move(call));
+    if (failing.contains(name)) return support::fail(name + " failed");
+    return {};
+  }
+
+  template <class T>
+  support::Result<T> ask(std::string name, const T& value) const {
+    if (auto asked = record(std::move(name)); !asked) return std::unexpected(asked.error());
+    return value;
+  }
+
+  template <class F>
+  support::Result<> act(std::string call, F apply) {
+    if (auto done = record(std::move(call)); !done) return done;
+    apply();
+    if (on_action) on_action(*this);
     return {};
   }
 
   std::string label_;
   mutable std::mutex lock_;
-  std::vector<std::string> calls_;
+  mutable std::vector<std::string> calls_;
 };
 
 }  // namespace fakes

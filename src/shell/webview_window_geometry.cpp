@@ -1,0 +1,141 @@
+// The window's geometry and state flags: queries answered on the UI thread and actions posted
+// there. GTK measures in logical (scaled) pixels; the boundary speaks physical ones.
+#include "shell/ui_thread.h"
+#include "shell/webview_window.h"
+
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
+#include <algorithm>
+
+namespace wick {
+namespace {
+
+bool has_state(GtkWindow* window, GdkWindowState flag) {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  return gdk_window != nullptr && (gdk_window_get_state(gdk_window) & flag) != 0;
+}
+
+// Physical pixels to GTK's logical ones, never below one pixel.
+int logical(std::uint32_t physical, int scale) { return std::max(1, static_cast<int>(physical) / scale); }
+
+bool compositor_places_windows(GtkWindow* window) {
+#ifdef GDK_WINDOWING_WAYLAND
+  return GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)));
+#else
+  (void)window;
+  return false;
+#endif
+}
+
+}  // namespace
+
+template <class T>
+support::Result<T> WebviewWindow::query(std::function<T(const WebviewWindow&)> fn) const {
+  auto weak = weak_from_this();
+  return ui::call([weak, &fn]() -> support::Result<T> {
+    auto self = weak.lock();
+    if (!self || self->window_ == nullptr) return support::fail("the window is gone");
+    return fn(*self);
+  });
+}
+
+PhysicalSize WebviewWindow::inner_size_of(GtkWindow* window) {
+  // Without client-side decorations and shadows, unlike the toplevel's configure size.
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
+  return {static_cast<std::uint32_t>(std::max(0, width * scale)), static_cast<std::uint32_t>(std::max(0, height * scale))};
+}
+
+PhysicalPosition WebviewWindow::outer_position_of(GtkWindow* window) {
+  // With the default north-west gravity GTK reports (and moves) the frame's top-left corner,
+  // so what is read here is what set_outer_position takes back: no frame-sized drift.
+  int x = 0, y = 0;
+  gtk_window_get_position(window, &x, &y);
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
+  return {x * scale, y * scale};
+}
+
+support::Result<bool> WebviewWindow::is_maximized() const {
+  return query<bool>([](const WebviewWindow& w) { return gtk_window_is_maximized(w.window_) != FALSE; });
+}
+
+support::Result<bool> WebviewWindow::is_minimized() const {
+  return query<bool>([](const WebviewWindow& w) { return has_state(w.window_, GDK_WINDOW_STATE_ICONIFIED); });
+}
+
+support::Result<bool> WebviewWindow::is_fullscreen() const {
+  return query<bool>([](const WebviewWindow& w) { return has_state(w.window_, GDK_WINDOW_STATE_FULLSCREEN); });
+}
+
+support::Result<bool> WebviewWindow::is_decorated() const {
+  return query<bool>([](const WebviewWindow& w) { return gtk_window_get_decorated(w.window_) != FALSE; });
+}
+
+support::Result<bool> WebviewWindow::is_visible() const {
+  return query<bool>([](const WebviewWindow& w) { return gtk_widget_get_visible(GTK_WIDGET(w.window_)) != FALSE; });
+}
+
+support::Result<PhysicalSize> WebviewWindow::inner_size() const {
+  return query<PhysicalSize>([](const WebviewWindow& w) { return inner_size_of(w.window_); });
+}
+
+support::Result<PhysicalPosition> WebviewWindow::outer_position() const {
+  return query<PhysicalPosition>([](const WebviewWindow& w) { return outer_position_of(w.window_); });
+}
+
+support::Result<std::vector<Monitor>> WebviewWindow::available_monitors() const {
+  return query<std::vector<Monitor>>([](const WebviewWindow& w) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w.window_));
+    std::vector<Monitor> monitors;
+    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+      GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+      GdkRectangle area;
+      gdk_monitor_get_geometry(monitor, &area);
+      const int scale = gdk_monitor_get_scale_factor(monitor);
+      monitors.push_back({{area.x * scale, area.y * scale},
+                          {static_cast<std::uint32_t>(area.width * scale), static_cast<std::uint32_t>(area.height * scale)},
+                          static_cast<double>(scale)});
+    }
+    return monitors;
+  });
+}
+
+support::Result<> WebviewWindow::set_decorations(bool decorated) {
+  on_ui([decorated](WebviewWindow& w) { gtk_window_set_decorated(w.window_, decorated); });
+  return {};
+}
+
+support::Result<> WebviewWindow::set_outer_position(PhysicalPosition position) {
+  on_ui([position](WebviewWindow& w) {
+    if (compositor_places_windows(w.window_)) return;
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w.window_));
+    gtk_window_move(w.window_, position.x / scale, position.y / scale);
+  });
+  return {};
+}
+
+support::Result<> WebviewWindow::set_inner_size(PhysicalSize size) {
+  on_ui([size](WebviewWindow& w) {
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w.window_));
+    gtk_window_resize(w.window_, logical(size.width, scale), logical(size.height, scale));
+  });
+  return {};
+}
+
+support::Result<> WebviewWindow::maximize() {
+  on_ui([](WebviewWindow& w) { gtk_window_maximize(w.window_); });
+  return {};
+}
+
+support::Result<> WebviewWindow::set_fullscreen(bool fullscreen) {
+  on_ui([fullscreen](WebviewWindow& w) {
+    if (fullscreen) gtk_window_fullscreen(w.window_);
+    else gtk_window_unfullscreen(w.window_);
+  });
+  return {};
+}
+
+}  // namespace wick

@@ -1,0 +1,17 @@
+#pragma once
+// Replacing a file so that a crash at any moment leaves either the old or the new contents,
+// never a truncated or partly written file.
+#include "support/error.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace support {
+
+// Writes `contents` to a fresh temporary file beside `path`, flushes it to disk, renames it
+// over `path` and flushes the directory entry. The file is created with permissions 0666
+// before the process's file-creation mask. On failure `path` is untouched and the temporary
+// file is removed; the error carries the operating system's text.
+Result<> write_file_atomically(const std::filesystem::path& path, std::string_view contents);
+
+}  // namespace support

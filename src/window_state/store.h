@@ -1,0 +1,60 @@
+#pragma once
+// The window-state cache and the operations on it: restore a window from its record, keep
+// the record current while the window moves and resizes, capture it on a close request and
+// write every record to the file.
+//
+// Locks: the restore guard is always taken before the cache lock. The move and resize
+// tracking only tries the guard, so a restore's own moves and resizes are not recorded as
+// the user's. Callers run these operations on the UI thread, so no lock is ever held while
+// waiting for it.
+#include "shell/app.h"
+#include "shell/window.h"
+#include "support/error.h"
+#include "window_state/flags.h"
+#include "window_state/record.h"
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <semaphore>
+#include <string_view>
+
+namespace window_state {
+
+class Store {
+ public:
+  // `file` is the state file, or nullopt when its location is unknown.
+  void load(std::optional<std::filesystem::path> file);
+
+  // Applies the window's record, stopping at the first failing window operation; without a
+  // usable record, records the window's live state instead. Shows and focuses the window
+  // when `Visible` is asked for and the record (or its absence) says it is shown.
+  support::Result<> restore(wick::Window& window, StateFlags flags);
+  // Captures every live window that has a record and writes the whole cache to the file,
+  // replacing the old file in one step.
+  support::Result<> save(const wick::App& app, StateFlags flags);
+
+  // Adds the default record for `label` unless it has one.
+  void ensure_record(std::string_view label);
+  void on_resized(const wick::Window& window, wick::PhysicalSize size, StateFlags flags);
+  void on_moved(const wick::Window& window, wick::PhysicalPosition position, StateFlags flags);
+  void on_close_requested(const wick::Window& window, StateFlags flags);
+
+  Cache snapshot() const;
+
+ private:
+  // True when no restore is running at this moment.
+  bool no_restore_running();
+
+  std::binary_semaphore restore_guard_{1};  // a semaphore: trying it from the restoring thread is defined
+  mutable std::mutex lock_;                 // guards everything below
+  Cache cache_;
+  std::optional<std::filesystem::path> file_;
+};
+
+// Reads the live window into `state`, stopping at the first failing query with what was
+// read so far kept. A maximized or minimized window keeps its last normal size and position,
+// and a 0 x 0 size keeps the old one.
+support::Result<> capture(const wick::Window& window, WindowState& state, StateFlags flags);
+
+}  // namespace window_state

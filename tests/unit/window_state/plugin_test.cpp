@@ -1,0 +1,138 @@
+#include "window_state/plugin.h"
+#include "window_state/state_file.h"
+
+#include "fakes/fake_window.h"
+#include "shell/ui_thread.h"
+#include "support/scoped_env.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// An app with the plugin set up in a temporary configuration home, and a fake main window.
+class WindowStatePluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wick::ui::mark_ui_thread();  // the commands hand their work to the UI thread: this one
+    root_ = fs::temp_directory_path() /
+            ("window_state_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    env_.set("XDG_CONFIG_HOME", root_.string());
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path file() const { return root_ / "io.vantle.test" / ".window-state.json"; }
+
+  void start() {
+    context::GeneratedContext context;
+    context.config.identifier = "io.vantle.test";
+    app_ = std::make_unique<wick::App>(std::move(context), std::vector<std::string>{"prog"});
+    auto owned = std::make_unique<window_state::WindowStatePlugin>();
+    plugin_ = owned.get();
+    app_->add_plugin(std::move(owned));
+    ASSERT_TRUE(app_->set_up_plugins());
+    window_ = std::make_shared<fakes::FakeWindow>();
+    app_->add_window(window_);
+    plugin_->on_window_ready(*app_, window_);
+  }
+
+  std::pair<bool, nlohmann::json> call(const std::string& command, nlohmann::json args = nlohmann::json::object()) {
+    for (auto& c : plugin_->commands()) {
+      if (c.name != command) continue;
+      std::pair<bool, nlohmann::json> answer{false, "no answer"};
+      c.run(wick::Request{command, std::move(args), {}, {}},
+            wick::Reply([&](bool ok, wick::Payload value) { answer = {ok, std::get<nlohmann::json>(value)}; }));
+      return answer;
+    }
+    return {false, "no such command"};
+  }
+
+  fs::path root_;
+  testing_env::ScopedEnv env_;
+  std::unique_ptr<wick::App> app_;
+  window_state::WindowStatePlugin* plugin_ = nullptr;
+  std::shared_ptr<fakes::FakeWindow> window_;
+};
+
+TEST_F(WindowStatePluginTest, TracksTheWindowsEventsAndSavesOnExit) {
+  start();
+  auto& events = app_->events();
+  events.emit_window_event("main", wick::window_events::kMove, {{"x", 300}, {"y", 200}});
+  events.emit_window_event("main", wick::window_events::kResize, {{"width", 1024}, {"height", 768}});
+  window_->maximized = true;  // the user maximizes it, and closes it
+  events.emit_window_event("main", wick::window_events::kMove, {{"x", 0}, {"y", 0}});
+  events.emit_window_event("main", wick::window_events::kCloseRequested, nullptr);
+  app_->remove_window("main");
+  app_->run_exit_work();
+  EXPECT_EQ(read(file()), R"({
+  "main": {
+    "width": 1024,
+    "height": 768,
+    "x": 0,
+    "y": 0,
+    "prev_x": 300,
+    "prev_y": 200,
+    "maximized": true,
+    "visible": true,
+    "decorated": true,
+    "fullscreen": false
+  }
+})");
+  // Nothing but the state file is left in its directory.
+  EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 1);
+
+  // The next run restores it.
+  start();
+  EXPECT_EQ(window_->calls(), (std::vector<std::string>{"set_decorations true", "available_monitors",
+                                                         "set_outer_position 300,200", "set_inner_size 1024x768",
+                                                         "maximize", "set_fullscreen false", "show", "focus"}));
+}
+
+TEST_F(WindowStatePluginTest, ABadFileIsIgnoredAndOverwrittenOnExit) {
+  fs::create_directories(file().parent_path());
+  std::ofstream(file()) << R"({"main": {"width": -1, "height": 1, "x": 9, "y": 9, "prev_x": 0, "prev_y": 0,
+      "maximized": false, "visible": true, "decorated": true, "fullscreen": false}})";
+  start();
+  // No usable record: the live window was recorded instead of restored.
+  EXPECT_EQ(window_->calls().front(), "inner_size");
+  app_->run_exit_work();
+  auto saved = window_state::parse_state_file(read(file()));
+  ASSERT_TRUE(saved) << read(file());
+  EXPECT_EQ(saved->at("main").width, 800u);
+}
+
+TEST_F(WindowStatePluginTest, CommandsCheckFlagsBeforeTheWindowAndAnswerWithTheirTexts) {
+  start();
+  struct Case {
+    std::string command;
+    nlohmann::json args;
+    std::pair<bool, nlohmann::json> answer;
+  };
+  const Case cases[] = {
+      {"filename", {}, {true, ".window-state.json"}},
+      {"save_window_state", {{"flags", 64}}, {false, "Invalid state flags bits: 64"}},
+      {"restore_state", {{"label", "nowhere"}, {"flags", 64}}, {false, "Invalid state flags bits: 64"}},
+      {"restore_state", {{"label", "nowhere"}}, {false, "Couldn't find window with label: nowhere"}},
+      {"restore_state", {{"label", "main"}, {"flags", nullptr}}, {true, nullptr}},
+      {"save_window_state", {{"flags", window_state::kSize}}, {true, nullptr}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(call(c.command, c.args), c.answer) << c.command << " " << c.args;
+  EXPECT_TRUE(fs::exists(file()));
+}
+
+}  // namespace
