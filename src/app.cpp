@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fmt/format.h>
+#include <latch>
 #include <optional>
 
 namespace vantle {
@@ -54,15 +55,25 @@ context::GeneratedContext build_context_on_own_thread() {
   return std::move(*job.result);
 }
 
+// Opened once the set-up hook has run. Two first launches at once both get past the launcher,
+// and the one whose guard loses hands over while the other is still starting: its call waits
+// here, so its link finds the main window and the link-event handler instead of getting lost.
+std::latch& set_up_done() {
+  static std::latch latch(1);
+  return latch;
+}
+
 }  // namespace
 
 support::Result<> setup(wick::App& app) {
   if (auto* deep_link = app.plugin<deep_link::DeepLinkPlugin>()) deep_link->register_all_schemes(app);
   app.events().listen("deep-link://new-url", {}, [&app](const wick::Event& event) { on_deep_link_event(app, event); });
+  set_up_done().count_down();
   return {};
 }
 
 void on_second_instance(wick::App& app, const std::vector<std::string>& argv, const std::string&) {
+  set_up_done().wait();
   if (auto* deep_link = app.plugin<deep_link::DeepLinkPlugin>()) deep_link->handle_launch_arguments(argv);
   std::string rendered;
   for (const auto& arg : argv) rendered += fmt::format("{}{}", rendered.empty() ? "" : ", ", nlohmann::json(arg).dump());

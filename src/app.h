@@ -25,7 +25,8 @@ void navigate_to_deep_link(wick::Window& window, std::string_view link);
 // Listener for "deep-link://new-url": navigates the main window to the event's first link.
 void on_deep_link_event(wick::App& app, const wick::Event& event);
 
-// Runs in the owner instance, on the D-Bus thread, for every later launch.
+// Runs in the owner instance, on the D-Bus thread, for every later launch; one that arrives
+// before the set-up hook has run waits for it.
 void on_second_instance(wick::App& app, const std::vector<std::string>& argv, const std::string& cwd);
 
 }  // namespace vantle

@@ -1,3 +1,4 @@
 #include "app.h"
+#include "launcher/app_entry.h"
 
-int main() { vantle::run(); }
+void vantle_desktop_main() { vantle::run(); }

@@ -22,19 +22,22 @@ std::string working_directory() {
   return cwd.native();
 }
 
-void hand_over(const ServiceNames& names, const std::vector<std::string>& argv, const std::string& cwd) {
+support::Result<> hand_over(const ServiceNames& names, const std::vector<std::string>& argv, const std::string& cwd) {
   auto connection = connect_session_bus();
-  if (!connection) return;
+  if (!connection) return std::unexpected(connection.error());
   std::vector<const gchar*> strv;
   for (const auto& arg : argv) strv.push_back(arg.c_str());
   GVariant* args = g_variant_new_strv(strv.data(), static_cast<gssize>(strv.size()));
   support::GErrorPtr error;
-  // No time limit of our own: the bus's reply timeout bounds the wait.
+  // No time limit of our own: the bus's reply timeout bounds the wait. Never auto-start: a
+  // name without an owner must answer as such at once.
   const support::GVariantPtr reply(g_dbus_connection_call_sync(
       connection->get(), names.bus_name.c_str(), names.object_path.c_str(), kInterface, kMethod,
-      g_variant_new("(@ass)", args, cwd.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      g_variant_new("(@ass)", args, cwd.c_str()), G_VARIANT_TYPE_UNIT, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr,
       support::out(error)));
   g_dbus_connection_close_sync(connection->get(), nullptr, nullptr);
+  if (!reply) return support::fail(error->message);
+  return {};
 }
 
 }  // namespace single_instance

@@ -2,6 +2,7 @@
 // The later launch's side of the guard: passes its arguments and working directory to the
 // running instance and waits until that instance has handled them.
 #include "single_instance/names.h"
+#include "support/error.h"
 
 #include <string>
 #include <vector>
@@ -16,8 +17,8 @@ std::vector<std::string> launch_arguments(const std::vector<std::string>& args);
 // The working directory as text; empty when it cannot be determined or is not UTF-8.
 std::string working_directory();
 
-// Calls "ExecuteCallback" on the owner and waits for the reply. Failures (no bus, owner
-// gone, error reply, time-out) are ignored: the launch ends either way.
-void hand_over(const ServiceNames& names, const std::vector<std::string>& argv, const std::string& cwd);
+// Calls "ExecuteCallback" on the owner and waits for the reply. Fails when there is no bus,
+// no owner, or no empty reply (owner gone, error reply, time-out).
+support::Result<> hand_over(const ServiceNames& names, const std::vector<std::string>& argv, const std::string& cwd);
 
 }  // namespace single_instance

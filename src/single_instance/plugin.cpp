@@ -17,7 +17,8 @@ support::Result<> SingleInstancePlugin::setup(wick::App& app) {
   if (!claim) return {};  // no usable bus: run unguarded
 
   if (std::holds_alternative<Owner::NameTaken>(*claim)) {
-    hand_over(*names, launch_arguments(app.args()), working_directory());
+    // Whatever the call's outcome, this launch ends here.
+    (void)hand_over(*names, launch_arguments(app.args()), working_directory());
     app.exit_now(0);
   }
   owner_ = std::move(std::get<std::unique_ptr<Owner>>(*claim));
