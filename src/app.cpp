@@ -8,6 +8,7 @@
 #include "support/log.h"
 #include "support/panic.h"
 #include "support/process_args.h"
+#include "updater/plugin.h"
 
 #include <pthread.h>
 
@@ -84,6 +85,7 @@ void run() {
   auto built = wick::Builder()
                    .plugin(std::make_unique<single_instance::SingleInstancePlugin>(on_second_instance))
                    .plugin(std::make_unique<deep_link::DeepLinkPlugin>())
+                   .plugin(std::make_unique<updater::UpdaterPlugin>())
                    .extension(std::make_unique<wick::bridge::Bridge>())
                    .setup(setup)
                    .build(std::move(context), support::process_args());
