@@ -214,10 +214,26 @@ TEST(Check, ACertificateForAnotherHostIsRefused) {
   EXPECT_TRUE(error_of(refused).starts_with("error sending request for url (")) << error_of(refused);
   EXPECT_TRUE(server.requests().empty());
 
+  auto certs_only = check({server.url("/latest.json")}, {}, {{"dangerousAcceptInvalidCerts", true}});
+  EXPECT_FALSE(certs_only);
+
   auto accepted = check({server.url("/latest.json")}, {}, {{"dangerousAcceptInvalidHostnames", true}});
   ASSERT_TRUE(accepted) << accepted.error().message;
   EXPECT_TRUE(*accepted);
   EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(Check, AnUntrustedCertificateIsRefused) {
+  loopback::HttpsServer server(nlohmann::json{{"/latest.json", manifest_route()}}, "self-signed");
+  auto refused = check({server.url("/latest.json")});
+  EXPECT_TRUE(error_of(refused).starts_with("error sending request for url (")) << error_of(refused);
+
+  auto hostnames_only = check({server.url("/latest.json")}, {}, {{"dangerousAcceptInvalidHostnames", true}});
+  EXPECT_FALSE(hostnames_only);
+
+  auto accepted = check({server.url("/latest.json")}, {}, {{"dangerous-accept-invalid-certs", true}});
+  ASSERT_TRUE(accepted) << accepted.error().message;
+  EXPECT_TRUE(*accepted);
 }
 
 TEST(Check, AStalledBodyHitsTheTimeoutAndEndsTheCheck) {

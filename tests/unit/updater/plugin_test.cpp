@@ -142,3 +142,30 @@ TEST(BundleType, TheAppGroupAnswersFromTheMarker) {
 }
 
 }  // namespace
+
+namespace {
+
+// The configuration record this build compiled in: its "updater" section reads, names the
+// update endpoint on the web origin and carries the VANTLE_UPDATER_PUBKEY build setting.
+TEST(GeneratedContext, TheUpdaterSectionReadsWithTheBuildsKey) {
+  const auto context = context::make_generated_context();
+  const auto section = context.config.plugin_section("updater");
+  ASSERT_TRUE(section);
+  auto settings = updater::read_settings(section);
+  ASSERT_TRUE(settings) << settings.error().message;
+  ASSERT_EQ(settings->endpoints.size(), 1u);
+  EXPECT_EQ(settings->endpoints[0].href(), std::string(context::web_origin()) + "/desktop/updater/latest.json");
+  EXPECT_EQ(settings->pubkey, VANTLE_TEST_UPDATER_PUBKEY);
+  EXPECT_EQ(settings->pubkey.size(), 152u);
+  EXPECT_EQ((*section)["active"], true);
+  EXPECT_EQ((*section)["dialog"], true);
+  // An https origin ships the four keys alone; a loopback http test origin adds the
+  // insecure-transport flag so that its endpoint passes the https rule.
+  const bool loopback_http = context::web_origin().starts_with("http://");
+  EXPECT_EQ(section->size(), loopback_http ? 5u : 4u);
+  EXPECT_EQ(settings->dangerous_insecure_transport_protocol, loopback_http);
+  EXPECT_FALSE(settings->dangerous_accept_invalid_certs);
+  EXPECT_FALSE(settings->dangerous_accept_invalid_hostnames);
+}
+
+}  // namespace
