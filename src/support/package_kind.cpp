@@ -24,9 +24,8 @@ struct Kind {
   PackageKind kind;
 };
 constexpr Kind kKinds[] = {
-    {{'D', 'E', 'B'}, PackageKind::deb},     {{'R', 'P', 'M'}, PackageKind::rpm},
-    {{'A', 'P', 'P'}, PackageKind::appimage}, {{'M', 'S', 'I'}, PackageKind::msi},
-    {{'N', 'S', 'S'}, PackageKind::nsis},
+    {{'D', 'E', 'B'}, PackageKind::deb}, {{'R', 'P', 'M'}, PackageKind::rpm},  {{'A', 'P', 'P'}, PackageKind::appimage},
+    {{'M', 'S', 'I'}, PackageKind::msi}, {{'N', 'S', 'S'}, PackageKind::nsis},
 };
 
 }  // namespace
@@ -46,18 +45,22 @@ PackageKind installed_package_kind() {
   return package_kind_of_marker(std::string_view(copy.data(), copy.size()));
 }
 
-std::string_view package_kind_word(PackageKind kind) {
-  return known_package_kind_word(kind).value_or("unknown");
-}
+std::string_view package_kind_word(PackageKind kind) { return known_package_kind_word(kind).value_or("unknown"); }
 
 std::optional<std::string_view> known_package_kind_word(PackageKind kind) {
   switch (kind) {
-    case PackageKind::deb: return "deb";
-    case PackageKind::rpm: return "rpm";
-    case PackageKind::appimage: return "appimage";
-    case PackageKind::msi: return "msi";
-    case PackageKind::nsis: return "nsis";
-    case PackageKind::unknown: break;
+    case PackageKind::deb:
+      return "deb";
+    case PackageKind::rpm:
+      return "rpm";
+    case PackageKind::appimage:
+      return "appimage";
+    case PackageKind::msi:
+      return "msi";
+    case PackageKind::nsis:
+      return "nsis";
+    case PackageKind::unknown:
+      break;
   }
   return std::nullopt;
 }

@@ -129,8 +129,8 @@ Result<DateTime> parse(std::string_view text) { return Reader(text).date_time();
 
 Result<std::string> format(const DateTime& t) {
   if (t.year < 0 || t.year > 9999) return fail("the year cannot be represented in RFC 3339");
-  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > days_in_month(t.year, t.month) || t.hour < 0 ||
-      t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59 || t.nanosecond > 999'999'999)
+  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > days_in_month(t.year, t.month) || t.hour < 0 || t.hour > 23 ||
+      t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59 || t.nanosecond > 999'999'999)
     return fail("the date-time is not valid");
   if (t.offset_minutes <= -24 * 60 || t.offset_minutes >= 24 * 60)
     return fail("the offset cannot be represented in RFC 3339");

@@ -65,7 +65,8 @@ std::string apply_template(std::string_view url_text, std::string_view version_t
 std::vector<http::Header> merge_headers(const std::vector<http::Header>& extra) {
   std::vector<http::Header> merged;
   for (const auto& header : extra) {
-    const auto same = std::ranges::find_if(merged, [&](const http::Header& h) { return same_name(h.name, header.name); });
+    const auto same =
+        std::ranges::find_if(merged, [&](const http::Header& h) { return same_name(h.name, header.name); });
     if (same != merged.end())
       *same = header;
     else
@@ -107,12 +108,14 @@ support::Result<std::optional<PendingUpdate>> check(const Settings& settings, co
     log().debug("checking for updates {}", templated->href());
     std::string body;
     const auto wanted = [](long status) { return status >= 200 && status <= 299 && status != 204; };
-    auto head = client->send({.url = templated->href(), .headers = request_headers},
-                             {.on_head = [&](const http::Head& h) { return wanted(h.status) ? http::Flow::go_on : http::Flow::stop; },
-                              .on_chunk = [&](std::string_view chunk) {
-                                body.append(chunk);
-                                return http::Flow::go_on;
-                              }});
+    auto head = client->send(
+        {.url = templated->href(), .headers = request_headers},
+        {.on_head = [&](const http::Head& h) { return wanted(h.status) ? http::Flow::go_on : http::Flow::stop; },
+         .on_chunk =
+             [&](std::string_view chunk) {
+               body.append(chunk);
+               return http::Flow::go_on;
+             }});
     if (!head) {
       if (head.error().stage != http::Stage::send) return std::unexpected(head.error().error());
       log().error("failed to check for updates: {}", head.error().message);

@@ -29,12 +29,14 @@ support::Result<PlatformEntry> select_entry(const Manifest& manifest, const std:
     log().debug("Searching for updater target '{}' in release data", key);
     if (const auto it = platforms.find(key); it != platforms.end()) return it->second;
   }
-  if (target) return support::fail(fmt::format("the platform `{}` was not found in the response `platforms` object", *target));
+  if (target)
+    return support::fail(fmt::format("the platform `{}` was not found in the response `platforms` object", *target));
   std::string list = "[";
   for (std::size_t i = 0; i < keys.size(); ++i)
     list += (i ? ", " : "") + nlohmann::json(keys[i]).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   list += "]";
-  return support::fail(fmt::format("None of the fallback platforms `{}` were found in the response `platforms` object", list));
+  return support::fail(
+      fmt::format("None of the fallback platforms `{}` were found in the response `platforms` object", list));
 }
 
 }  // namespace updater

@@ -11,10 +11,10 @@
 namespace updater {
 
 struct ProcessFacts {
-  std::optional<std::string> appimage;  // APPIMAGE, when set
-  std::optional<std::string> appdir;    // APPDIR, when set
+  std::optional<std::string> appimage;                                            // APPIMAGE, when set
+  std::optional<std::string> appdir;                                              // APPDIR, when set
   support::Result<std::filesystem::path> executable = support::fail("not read");  // canonical
-  std::string temp_dir;  // TMPDIR when set, else "/tmp"
+  std::string temp_dir;                                                           // TMPDIR when set, else "/tmp"
 };
 
 // Reads the facts above from this process.

@@ -36,8 +36,7 @@ support::Result<> check_windows(const json& windows) {
   auto mode = member(windows, "installMode", "install-mode");
   if (!mode) return std::unexpected(mode.error());
   if (*mode) {
-    if (!(*mode)->is_string())
-      return support::fail(json_shape::invalid_type(**mode, "enum WindowsUpdateInstallMode"));
+    if (!(*mode)->is_string()) return support::fail(json_shape::invalid_type(**mode, "enum WindowsUpdateInstallMode"));
     const auto text = (*mode)->get<std::string>();
     if (text != "basicUi" && text != "quiet" && text != "passive")
       return support::fail(fmt::format("unknown variant `{}`, expected one of `basicUi`, `quiet`, `passive`", text));
@@ -68,15 +67,15 @@ support::Result<Settings> read_settings(const std::optional<nlohmann::json>& sec
       if (!entry.is_string()) return support::fail(json_shape::invalid_type(entry, "a string"));
       auto parsed = url::parse(entry.get<std::string>());
       if (!parsed)
-        return support::fail(fmt::format("invalid value: {}, expected {}", json_shape::describe(entry),
-                                         parsed.error().message));
+        return support::fail(
+            fmt::format("invalid value: {}, expected {}", json_shape::describe(entry), parsed.error().message));
       settings.endpoints.push_back(std::move(*parsed));
     }
   }
 
   struct Flag {
     std::string_view name, alias;
-    bool Settings::* field;
+    bool Settings::*field;
   };
   static constexpr std::array<Flag, 3> kFlags = {{
       {"dangerousInsecureTransportProtocol", "dangerous-insecure-transport-protocol",

@@ -18,7 +18,8 @@ http::Client client(http::Options options = {}) {
 }
 
 TEST(HttpClient, HeadThenChunksInOrder) {
-  loopback::HttpsServer server(nlohmann::json{{"/file", {{"body", std::string(100000, 'x')}, {"headers", {{"X-Kind", "file"}}}}}});
+  loopback::HttpsServer server(
+      nlohmann::json{{"/file", {{"body", std::string(100000, 'x')}, {"headers", {{"X-Kind", "file"}}}}}});
   std::vector<long> heads;
   std::optional<std::uint64_t> length;
   std::string body;
@@ -58,12 +59,13 @@ TEST(HttpClient, HeadThenChunksInOrder) {
 TEST(HttpClient, StoppingAtTheHeadSucceedsWithoutTheBody) {
   loopback::HttpsServer server(nlohmann::json{{"/missing-too", {{"status", 404}, {"body", "nope"}}}});
   bool got_chunk = false;
-  auto head = client().send({.url = server.url("/missing-too")},
-                            {.on_head = [](const http::Head&) { return http::Flow::stop; },
-                             .on_chunk = [&](std::string_view) {
-                               got_chunk = true;
-                               return http::Flow::go_on;
-                             }});
+  auto head =
+      client().send({.url = server.url("/missing-too")}, {.on_head = [](const http::Head&) { return http::Flow::stop; },
+                                                          .on_chunk =
+                                                              [&](std::string_view) {
+                                                                got_chunk = true;
+                                                                return http::Flow::go_on;
+                                                              }});
   ASSERT_TRUE(head) << head.error().message;
   EXPECT_EQ(head->status, 404);
   EXPECT_FALSE(got_chunk);
@@ -73,9 +75,9 @@ TEST(HttpClient, RedirectsEndAtTheFinalHead) {
   loopback::HttpsServer server(nlohmann::json{{"/end", {{"status", 204}}}});
   std::vector<long> heads;
   auto head = client().send({.url = server.url("/redirect/3/end")}, {.on_head = [&](const http::Head& h) {
-                                                                        heads.push_back(h.status);
-                                                                        return http::Flow::go_on;
-                                                                      }});
+                              heads.push_back(h.status);
+                              return http::Flow::go_on;
+                            }});
   ASSERT_TRUE(head) << head.error().message;
   EXPECT_EQ(heads, std::vector<long>{204});
   EXPECT_EQ(head->url, server.url("/redirect/0/end"));

@@ -32,9 +32,7 @@ TEST(PackageKind, TheWholeMarkerTextDecides) {
   for (const auto& c : cases) EXPECT_EQ(support::package_kind_of_marker(c.marker), c.kind) << c.marker;
 }
 
-TEST(PackageKind, TheBuildCarriesTheDebianValue) {
-  EXPECT_EQ(support::installed_package_kind(), PackageKind::deb);
-}
+TEST(PackageKind, TheBuildCarriesTheDebianValue) { EXPECT_EQ(support::installed_package_kind(), PackageKind::deb); }
 
 TEST(PackageKind, Words) {
   struct Case {
@@ -43,9 +41,8 @@ TEST(PackageKind, Words) {
     bool known;
   };
   const Case cases[] = {
-      {PackageKind::deb, "deb", true},          {PackageKind::rpm, "rpm", true},
-      {PackageKind::appimage, "appimage", true}, {PackageKind::msi, "msi", true},
-      {PackageKind::nsis, "nsis", true},         {PackageKind::unknown, "unknown", false},
+      {PackageKind::deb, "deb", true}, {PackageKind::rpm, "rpm", true},   {PackageKind::appimage, "appimage", true},
+      {PackageKind::msi, "msi", true}, {PackageKind::nsis, "nsis", true}, {PackageKind::unknown, "unknown", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(support::package_kind_word(c.kind), c.word);

@@ -81,17 +81,16 @@ TEST(Semver, RejectsInvalidFormsWithTheirText) {
 TEST(Semver, OrdersByPrecedenceThenBuildMetadata) {
   const std::vector<std::vector<std::string>> chains = {
       // SemVer 2.0.0's own example.
-      {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11",
-       "1.0.0-rc.1", "1.0.0"},
+      {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",
+       "1.0.0"},
       {"0.1.1", "0.1.2-beta.1", "0.1.2-rc.1", "0.1.2", "0.1.2+1", "0.1.2+2", "0.1.3-beta.1", "0.1.3"},
       {"1.9.0", "1.10.0", "1.11.0", "2.0.0"},
-      {"1.0.0-2", "1.0.0-10", "1.0.0-a"},           // numeric by value, numeric before alphanumeric
-      {"1.0.0-A", "1.0.0-Z", "1.0.0-a"},            // byte order
+      {"1.0.0-2", "1.0.0-10", "1.0.0-a"},  // numeric by value, numeric before alphanumeric
+      {"1.0.0-A", "1.0.0-Z", "1.0.0-a"},   // byte order
       {"1.0.0-99999999999999999999", "1.0.0-100000000000000000000"},
       // Build metadata: none < any; numeric by value (leading zeros ignored, then as text);
       // numeric before non-numeric; byte order; a longer list above its prefix.
-      {"1.0.0", "1.0.0+0", "1.0.0+00", "1.0.0+01", "1.0.0+1", "1.0.0+2", "1.0.0+10", "1.0.0+a", "1.0.0+a.1",
-       "1.0.0+b"},
+      {"1.0.0", "1.0.0+0", "1.0.0+00", "1.0.0+01", "1.0.0+1", "1.0.0+2", "1.0.0+10", "1.0.0+a", "1.0.0+a.1", "1.0.0+b"},
       {"1.0.0-rc.1+zzz", "1.0.0"},  // build metadata only breaks ties
   };
   for (const auto& chain : chains) {

@@ -50,8 +50,6 @@ TEST(CheckPieces, ARepeatedHeaderNameReplacesTheEarlierPair) {
   EXPECT_EQ(updater::merge_headers({}), std::vector<Header>{});
 }
 
-TEST(CheckPieces, UserAgentIsOneProductToken) {
-  EXPECT_EQ(updater::user_agent(), "vantle-updater/0.1.2");
-}
+TEST(CheckPieces, UserAgentIsOneProductToken) { EXPECT_EQ(updater::user_agent(), "vantle-updater/0.1.2"); }
 
 }  // namespace

@@ -15,12 +15,13 @@ using nlohmann::json;
 
 namespace {
 
-const json kManifest = {{"version", "0.2.0"},
-                        {"notes", "New things"},
-                        {"pub_date", "2024-05-01T12:00:00+02:00"},
-                        {"platforms",
-                         {{"linux-x86_64-deb", {{"url", "https://dl.example/vantle_0.2.0.deb"}, {"signature", "c2ln"}}},
-                          {"linux-x86_64", {{"url", "https://dl.example/vantle.AppImage.tar.gz"}, {"signature", "b3Ro"}}}}}};
+const json kManifest = {
+    {"version", "0.2.0"},
+    {"notes", "New things"},
+    {"pub_date", "2024-05-01T12:00:00+02:00"},
+    {"platforms",
+     {{"linux-x86_64-deb", {{"url", "https://dl.example/vantle_0.2.0.deb"}, {"signature", "c2ln"}}},
+      {"linux-x86_64", {{"url", "https://dl.example/vantle.AppImage.tar.gz"}, {"signature", "b3Ro"}}}}}};
 
 json route(json answer) { return answer; }
 json manifest_route(const json& manifest = kManifest) { return {{"json", manifest}}; }
@@ -54,9 +55,7 @@ std::map<std::string, std::string> headers_of(const json& request) {
   return headers;
 }
 
-TEST(Check, NoEndpoints) {
-  EXPECT_EQ(error_of(check({})), "Updater does not have any endpoints set.");
-}
+TEST(Check, NoEndpoints) { EXPECT_EQ(error_of(check({})), "Updater does not have any endpoints set."); }
 
 TEST(Check, AnUnknownInstallTargetFailsTheCheck) {
   auto inst = installation();
@@ -112,8 +111,7 @@ TEST(Check, RequestLineCarriesTheTemplatedUrl) {
                        {}, json::object(), installation("1.0.0+7"));
   ASSERT_TRUE(outcome) << outcome.error().message;
   EXPECT_EQ(server.request_lines(),
-            std::vector<std::string>{
-                "GET /u/linux/x86_64/1.0.0%2B7/deb?v=1.0.0%2B7&t=linux&k=deb&a=x86_64 HTTP/1.1"});
+            std::vector<std::string>{"GET /u/linux/x86_64/1.0.0%2B7/deb?v=1.0.0%2B7&t=linux&k=deb&a=x86_64 HTTP/1.1"});
 }
 
 TEST(Check, TargetOptionAndUnknownKindInTheUrl) {
@@ -155,7 +153,7 @@ TEST(Check, NotFoundThenTheSecondEndpoint) {
 
 TEST(Check, ServerErrorsEverywhere) {
   loopback::HttpsServer server(nlohmann::json{{"/a", route({{"status", 500}, {"body", "oops"}})},
-                                {"/b", route({{"status", 503}, {"json", kManifest}})}});
+                                              {"/b", route({{"status", 503}, {"json", kManifest}})}});
   auto outcome = check({server.url("/a"), server.url("/b"), server.url("/c")});
   EXPECT_EQ(error_of(outcome), "Could not fetch a valid release JSON from the remote");
   EXPECT_EQ(server.request_lines().size(), 3u);
@@ -167,12 +165,14 @@ TEST(Check, UnreachableThenNotFoundKeepsTheNetworkError) {
   fakes::LogCapture log(updater::kLogTarget);
   auto outcome = check({nowhere, server.url("/missing")});
   EXPECT_TRUE(error_of(outcome).starts_with("error sending request for url (" + nowhere + "): ")) << error_of(outcome);
-  EXPECT_TRUE(log.lines().at(1).starts_with("error failed to check for updates: error sending request")) << log.lines().at(1);
+  EXPECT_TRUE(log.lines().at(1).starts_with("error failed to check for updates: error sending request"))
+      << log.lines().at(1);
 }
 
 TEST(Check, HtmlOnSuccessEndsTheCheckWithTheDecodingError) {
-  loopback::HttpsServer server(nlohmann::json{{"/a", route({{"body", "<!doctype html><p>hi</p>"}, {"headers", {{"Content-Type", "text/html"}}}})},
-                                {"/b", manifest_route()}});
+  loopback::HttpsServer server(nlohmann::json{
+      {"/a", route({{"body", "<!doctype html><p>hi</p>"}, {"headers", {{"Content-Type", "text/html"}}}})},
+      {"/b", manifest_route()}});
   auto outcome = check({server.url("/a"), server.url("/b")});
   EXPECT_TRUE(error_of(outcome).starts_with("error decoding response body: parse error at line 1, column 1"))
       << error_of(outcome);
@@ -180,7 +180,8 @@ TEST(Check, HtmlOnSuccessEndsTheCheckWithTheDecodingError) {
 }
 
 TEST(Check, ABadManifestThenAGoodOne) {
-  loopback::HttpsServer server(nlohmann::json{{"/a", route({{"json", {{"notes", "no version"}}}})}, {"/b", manifest_route()}});
+  loopback::HttpsServer server(
+      nlohmann::json{{"/a", route({{"json", {{"notes", "no version"}}}})}, {"/b", manifest_route()}});
   fakes::LogCapture log(updater::kLogTarget);
   auto outcome = check({server.url("/a"), server.url("/b")});
   ASSERT_TRUE(outcome) << outcome.error().message;
@@ -190,7 +191,8 @@ TEST(Check, ABadManifestThenAGoodOne) {
 }
 
 TEST(Check, ABadManifestLastIsTheError) {
-  loopback::HttpsServer server(nlohmann::json{{"/a", route({{"json", {{"version", "0.2"}}}})}, {"/b", route({{"status", 404}})}});
+  loopback::HttpsServer server(
+      nlohmann::json{{"/a", route({{"json", {{"version", "0.2"}}}})}, {"/b", route({{"status", 404}})}});
   auto outcome = check({server.url("/a"), server.url("/b")});
   EXPECT_EQ(error_of(outcome),
             "invalid value for `version`: unexpected end of input while parsing minor version number");
@@ -273,8 +275,8 @@ TEST(Check, ATemplatedEndpointThatDoesNotParseFailsAtOnce) {
 
 TEST(Check, ExtraHeadersReplaceByNameAndAcceptIsAddedOnlyWhenMissing) {
   loopback::HttpsServer server(nlohmann::json{{"/latest.json", manifest_route()}});
-  auto outcome = check({server.url("/latest.json")},
-                       {.headers = {{"X-A", "1"}, {"Accept", "text/plain"}, {"x-a", "2"}}});
+  auto outcome =
+      check({server.url("/latest.json")}, {.headers = {{"X-A", "1"}, {"Accept", "text/plain"}, {"x-a", "2"}}});
   ASSERT_TRUE(outcome) << outcome.error().message;
   const auto request = server.requests().at(0);
   std::vector<std::pair<std::string, std::string>> sent;
@@ -301,16 +303,23 @@ TEST(Check, VersionDecisionAndPlatformResolutionOverTheWire) {
       {"build metadata", {{"version", "v0.1.2+1"}, {"platforms", linux_only}}, {}, "0.1.2+1"},
       {"pre-release of current", {{"version", "0.1.2-rc.1"}, {"platforms", linux_only}}, {}, "none"},
       {"older", {{"version", "0.1.1"}, {"platforms", linux_only}}, {}, "none"},
-      {"older, downgrades allowed", {{"version", "0.1.1"}, {"platforms", linux_only}}, {.allow_downgrades = true},
+      {"older, downgrades allowed",
+       {{"version", "0.1.1"}, {"platforms", linux_only}},
+       {.allow_downgrades = true},
        "0.1.1"},
-      {"equal, downgrades allowed", {{"version", "0.1.2"}, {"platforms", linux_only}}, {.allow_downgrades = true},
+      {"equal, downgrades allowed",
+       {{"version", "0.1.2"}, {"platforms", linux_only}},
+       {.allow_downgrades = true},
        "none"},
-      {"no fitting entry and not offered", {{"version", "0.1.2"}, {"platforms", mac_only}}, {},
+      {"no fitting entry and not offered",
+       {{"version", "0.1.2"}, {"platforms", mac_only}},
+       {},
        "None of the fallback platforms `[\"linux-x86_64-deb\", \"linux-x86_64\"]` were found in the response "
        "`platforms` object"},
   };
   json routes = json::object();
-  for (std::size_t i = 0; i < std::size(cases); ++i) routes["/m" + std::to_string(i)] = manifest_route(cases[i].manifest);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    routes["/m" + std::to_string(i)] = manifest_route(cases[i].manifest);
   loopback::HttpsServer server(routes);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     auto outcome = check({server.url("/m" + std::to_string(i))}, cases[i].options);

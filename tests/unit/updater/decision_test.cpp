@@ -36,8 +36,8 @@ TEST(Decision, OfferedAgainstTheCurrentVersion) {
 updater::Manifest platform_manifest(const std::vector<const char*>& keys) {
   json platforms = json::object();
   for (const char* key : keys) platforms[key] = {{"url", std::string("https://dl.example/") + key}, {"signature", key}};
-  return *updater::read_manifest(json{{"version", "0.2.0"}, {"url", "https://dl.example/flat"}, {"signature", "flat"},
-                                      {"platforms", platforms}});
+  return *updater::read_manifest(
+      json{{"version", "0.2.0"}, {"url", "https://dl.example/flat"}, {"signature", "flat"}, {"platforms", platforms}});
 }
 
 TEST(PlatformKeys, FallbackListWithThePackageKind) {
@@ -60,22 +60,46 @@ TEST(PlatformKeys, Resolution) {
     bool ok;
   };
   const Case cases[] = {
-      {"kind key first", {"linux-x86_64", "linux-x86_64-deb"}, std::nullopt, PackageKind::deb, "linux-x86_64-deb", true},
+      {"kind key first",
+       {"linux-x86_64", "linux-x86_64-deb"},
+       std::nullopt,
+       PackageKind::deb,
+       "linux-x86_64-deb",
+       true},
       {"plain key alone", {"linux-x86_64"}, std::nullopt, PackageKind::deb, "linux-x86_64", true},
       {"rpm kind", {"linux-x86_64-deb", "linux-x86_64-rpm"}, std::nullopt, PackageKind::rpm, "linux-x86_64-rpm", true},
-      {"unknown kind skips kind keys", {"linux-x86_64-unknown", "linux-x86_64"}, std::nullopt, PackageKind::unknown,
-       "linux-x86_64", true},
-      {"none found", {"darwin-aarch64", "windows-x86_64"}, std::nullopt, PackageKind::deb,
+      {"unknown kind skips kind keys",
+       {"linux-x86_64-unknown", "linux-x86_64"},
+       std::nullopt,
+       PackageKind::unknown,
+       "linux-x86_64",
+       true},
+      {"none found",
+       {"darwin-aarch64", "windows-x86_64"},
+       std::nullopt,
+       PackageKind::deb,
        "None of the fallback platforms `[\"linux-x86_64-deb\", \"linux-x86_64\"]` were found in the response "
        "`platforms` object",
        false},
-      {"none found, unknown kind", {}, std::nullopt, PackageKind::unknown,
-       "None of the fallback platforms `[\"linux-x86_64\"]` were found in the response `platforms` object", false},
+      {"none found, unknown kind",
+       {},
+       std::nullopt,
+       PackageKind::unknown,
+       "None of the fallback platforms `[\"linux-x86_64\"]` were found in the response `platforms` object",
+       false},
       {"target given", {"custom", "linux-x86_64"}, "custom", PackageKind::deb, "custom", true},
-      {"target given and missing", {"linux-x86_64", "linux-x86_64-deb"}, "custom", PackageKind::deb,
-       "the platform `custom` was not found in the response `platforms` object", false},
-      {"keys are case-sensitive", {"Linux-x86_64"}, std::nullopt, PackageKind::unknown,
-       "None of the fallback platforms `[\"linux-x86_64\"]` were found in the response `platforms` object", false},
+      {"target given and missing",
+       {"linux-x86_64", "linux-x86_64-deb"},
+       "custom",
+       PackageKind::deb,
+       "the platform `custom` was not found in the response `platforms` object",
+       false},
+      {"keys are case-sensitive",
+       {"Linux-x86_64"},
+       std::nullopt,
+       PackageKind::unknown,
+       "None of the fallback platforms `[\"linux-x86_64\"]` were found in the response `platforms` object",
+       false},
   };
   for (const auto& c : cases) {
     auto entry = updater::select_entry(platform_manifest(c.keys), c.target, c.kind);

@@ -33,12 +33,13 @@ TEST(Manifest, FlatForm) {
 }
 
 TEST(Manifest, PlatformFormIgnoresTopLevelUrlAndSignature) {
-  auto m = read_manifest(json{{"name", "1.0.0"},
-                              {"url", "not a url"},
-                              {"signature", 5},
-                              {"platforms",
-                               {{"linux-x86_64", {{"url", "https://dl.example/a"}, {"signature", "a"}}},
-                                {"linux-x86_64-deb", {{"url", "https://dl.example/b"}, {"signature", "b"}, {"x", 1}}}}}});
+  auto m =
+      read_manifest(json{{"name", "1.0.0"},
+                         {"url", "not a url"},
+                         {"signature", 5},
+                         {"platforms",
+                          {{"linux-x86_64", {{"url", "https://dl.example/a"}, {"signature", "a"}}},
+                           {"linux-x86_64-deb", {{"url", "https://dl.example/b"}, {"signature", "b"}, {"x", 1}}}}}});
   ASSERT_TRUE(m) << m.error().message;
   ASSERT_FALSE(m->flat());
   const auto& platforms = std::get<updater::Platforms>(m->entries);

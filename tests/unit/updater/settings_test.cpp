@@ -73,7 +73,8 @@ TEST(UpdaterSettings, FailuresAndTheirTexts) {
        "invalid value: string \"/latest.json\", expected relative URL without a base"},
       {"http endpoint", json{{"pubkey", kKey}, {"endpoints", json::array({"https://a/1", "http://a/2"})}},
        "The configured updater endpoint must use a secure protocol like `https`."},
-      {"HTTPS in capitals is still https", json{{"pubkey", kKey}, {"endpoints", json::array({"HTTPS://a/1", "ftp://a/2"})}},
+      {"HTTPS in capitals is still https",
+       json{{"pubkey", kKey}, {"endpoints", json::array({"HTTPS://a/1", "ftp://a/2"})}},
        "The configured updater endpoint must use a secure protocol like `https`."},
       {"windows not an object", json{{"pubkey", kKey}, {"windows", "quiet"}},
        "invalid type: string \"quiet\", expected struct WindowsConfig"},
@@ -93,8 +94,9 @@ TEST(UpdaterSettings, FailuresAndTheirTexts) {
 }
 
 TEST(UpdaterSettings, InsecureTransportAllowsOtherSchemes) {
-  auto settings = read_settings(
-      json{{"pubkey", kKey}, {"endpoints", json::array({"http://127.0.0.1:8080/latest.json"})}, {"dangerousInsecureTransportProtocol", true}});
+  auto settings = read_settings(json{{"pubkey", kKey},
+                                     {"endpoints", json::array({"http://127.0.0.1:8080/latest.json"})},
+                                     {"dangerousInsecureTransportProtocol", true}});
   ASSERT_TRUE(settings) << settings.error().message;
   EXPECT_EQ(settings->endpoints[0].scheme(), "http");
 }
@@ -109,10 +111,11 @@ TEST(UpdaterSettings, WellFormedWindowsSettingsAndUnknownKeysAreAccepted) {
 }
 
 TEST(UpdaterSettings, BracesInTheEndpointPathAreEncodedAtLoad) {
-  auto settings = read_settings(
-      json{{"pubkey", kKey}, {"endpoints", json::array({"https://u.example/{{target}}/{{arch}}?v={{current_version}}"})}});
+  auto settings = read_settings(json{
+      {"pubkey", kKey}, {"endpoints", json::array({"https://u.example/{{target}}/{{arch}}?v={{current_version}}"})}});
   ASSERT_TRUE(settings) << settings.error().message;
-  EXPECT_EQ(settings->endpoints[0].href(), "https://u.example/%7B%7Btarget%7D%7D/%7B%7Barch%7D%7D?v={{current_version}}");
+  EXPECT_EQ(settings->endpoints[0].href(),
+            "https://u.example/%7B%7Btarget%7D%7D/%7B%7Barch%7D%7D?v={{current_version}}");
 }
 
 }  // namespace
