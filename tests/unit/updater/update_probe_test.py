@@ -102,10 +102,11 @@ class ProbeTest(unittest.TestCase):
         self.assertEqual((code, out["url"]), (0, "https://dl.example/v.rpm"))
 
     def test_patched_marker(self):
-        # The build carries the Debian value in exactly one place; the packaging step
+        # The builds carry the Debian value in exactly one place; the packaging step
         # rewrites it, and the patched program reads its new kind.
-        out = subprocess.run([SET_KIND, "--show", PROBE], capture_output=True, text=True, check=True)
-        self.assertEqual(out.stdout.strip(), "deb")
+        for program in (PROBE, os.environ["VANTLE_BINARY"]):
+            out = subprocess.run([SET_KIND, "--show", program], capture_output=True, text=True, check=True)
+            self.assertEqual(out.stdout.strip(), "deb", program)
         patched = os.path.join(self.dir, "update-probe-rpm")
         shutil.copy2(PROBE, patched)
         subprocess.run([SET_KIND, patched, "rpm"], check=True)
