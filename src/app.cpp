@@ -9,6 +9,7 @@
 #include "support/log.h"
 #include "support/panic.h"
 #include "support/process_args.h"
+#include "updater/plugin.h"
 #include "window_state/plugin.h"
 
 #include <pthread.h>
@@ -97,6 +98,7 @@ void run() {
   auto built = wick::Builder()
                    .plugin(std::make_unique<single_instance::SingleInstancePlugin>(on_second_instance))
                    .plugin(std::make_unique<deep_link::DeepLinkPlugin>())
+                   .plugin(std::make_unique<updater::UpdaterPlugin>())
                    .plugin(std::make_unique<opener::OpenerPlugin>())
                    .plugin(std::make_unique<window_state::WindowStatePlugin>())
                    .extension(std::make_unique<wick::bridge::Bridge>())

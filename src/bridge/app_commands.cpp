@@ -1,4 +1,5 @@
 #include "bridge/builtin_commands.h"
+#include "support/package_kind.h"
 
 namespace wick::bridge {
 
@@ -13,8 +14,10 @@ std::vector<Command> app_commands(const App& app) {
       constant("version", config.version),
       constant("identifier", config.identifier),
       constant("wick_version", WICK_VERSION),
-      // The package kind is only known to a packaged build; this one does not record it.
-      constant("bundle_type", nullptr),
+      // The package kind from the marker the packaging step writes; null when unknown.
+      constant("bundle_type", support::known_package_kind_word(support::installed_package_kind())
+                                  .transform([](std::string_view w) { return nlohmann::json(w); })
+                                  .value_or(nullptr)),
       constant("supports_multiple_windows", true),
   };
 }

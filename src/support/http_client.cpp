@@ -1,0 +1,322 @@
+#include "support/http_client.h"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+namespace support::http {
+namespace {
+
+constexpr const char* kDefaultCertFile = "/etc/ssl/certs/ca-certificates.crt";
+constexpr const char* kDefaultCertDir = "/etc/ssl/certs";
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+std::string_view trim(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// One request's state, shared with libcurl's callbacks.
+struct Transfer {
+  CURL* easy = nullptr;
+  const Handlers* handlers = nullptr;
+  Head head;
+  std::vector<Header> block;  // headers of the response being received
+  std::string reason;
+  bool head_delivered = false;
+  bool stopped = false;  // a handler asked to stop: the abort is not a failure
+
+  // Hands the head of the current response to the handler; false when it asked to stop.
+  bool deliver_head() {
+    head_delivered = true;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    const char* effective = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+    head.status = status;
+    head.reason = reason;
+    head.headers = block;
+    head.content_length = length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt;
+    head.url = effective ? effective : "";
+    if (handlers->on_head && handlers->on_head(head) == Flow::stop) {
+      stopped = true;
+      return false;
+    }
+    return true;
+  }
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const std::size_t total = size * count;
+  if (t.head_delivered) return total;  // trailers
+  const std::string_view line(data, total);
+  if (line.starts_with("HTTP/")) {
+    // A new response begins (an interim, a redirect or the final one).
+    t.block.clear();
+    const auto code_start = line.find(' ');
+    const auto reason_start = code_start == std::string_view::npos ? code_start : line.find(' ', code_start + 1);
+    t.reason = reason_start == std::string_view::npos ? "" : std::string(trim(line.substr(reason_start + 1)));
+  } else if (trim(line).empty()) {
+    // End of a header block. A 2xx, 4xx or 5xx answer is final; a 1xx is interim and a
+    // 3xx may be followed, so their heads wait for a body or the end of the transfer.
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 200 && (status < 300 || status >= 400) && !t.deliver_head()) return 0;
+  } else if ((line.front() == ' ' || line.front() == '\t') && !t.block.empty()) {
+    t.block.back().value += " " + std::string(trim(line));  // folded continuation line
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    t.block.push_back({std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+  }
+  return total;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const std::size_t total = size * count;
+  if (!t.head_delivered && !t.deliver_head()) return 0;
+  if (t.handlers->on_chunk && t.handlers->on_chunk(std::string_view(data, total)) == Flow::stop) {
+    t.stopped = true;
+    return 0;
+  }
+  return total;
+}
+
+bool known_proxy_scheme(std::string_view proxy) {
+  const auto colon = proxy.find("://");
+  if (colon == std::string_view::npos) return false;
+  std::string scheme(proxy.substr(0, colon));
+  std::ranges::transform(scheme, scheme.begin(), ascii_lower);
+  for (const char* known : {"http", "https", "socks4", "socks4a", "socks5", "socks5h"})
+    if (scheme == known) return true;
+  return false;
+}
+
+Failure build_failure(std::string detail) { return {Stage::build, "builder error: " + std::move(detail)}; }
+
+}  // namespace
+
+const std::string* Head::header(std::string_view name) const {
+  for (const auto& h : headers)
+    if (equal_ignoring_case(h.name, name)) return &h.value;
+  return nullptr;
+}
+
+const CertificateLocations& certificate_locations() {
+  static const CertificateLocations locations = [] {
+    const auto from_env = [](const char* name, const char* fallback) {
+      const char* value = std::getenv(name);
+      return std::string(value && *value ? value : fallback);
+    };
+    return CertificateLocations{from_env("SSL_CERT_FILE", kDefaultCertFile), from_env("SSL_CERT_DIR", kDefaultCertDir)};
+  }();
+  return locations;
+}
+
+Outcome<Client> Client::create(Options options) {
+  if (options.proxy && !known_proxy_scheme(*options.proxy))
+    return std::unexpected(build_failure(fmt::format("unsupported proxy URL `{}`", *options.proxy)));
+  if (options.max_redirects < 0) options.max_redirects = 0;
+  return Client(std::move(options));
+}
+
+Outcome<Head> Client::send(const Request& request, const Handlers& handlers) const {
+  global_init();
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  if (!easy) return std::unexpected(build_failure("could not create a transfer handle"));
+  CURL* e = easy.get();
+
+  std::unique_ptr<curl_slist, ListDeleter> header_list;
+  for (const auto& h : request.headers) {
+    if (!check_header_name(h.name) || !check_header_value(h.value))
+      return std::unexpected(build_failure(fmt::format("invalid header `{}`", h.name)));
+    // "Name:" with nothing after it would remove the header; "Name;" sends it empty.
+    const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+    curl_slist* extended = curl_slist_append(header_list.get(), line.c_str());
+    if (!extended) return std::unexpected(build_failure("out of memory"));
+    (void)header_list.release();
+    header_list.reset(extended);
+  }
+
+  Transfer transfer;
+  transfer.easy = e;
+  transfer.handlers = &handlers;
+  char error_text[CURL_ERROR_SIZE] = {};
+
+  const auto& certs = certificate_locations();
+  const auto usable = [](const std::string& path) { return std::filesystem::exists(path) ? path.c_str() : nullptr; };
+
+  curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, options_.max_redirects);
+  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  if (!options_.user_agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, options_.user_agent.c_str());
+  if (header_list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, header_list.get());
+  if (options_.timeout) {
+    // libcurl reads 0 as "no limit"; a zero limit is the shortest one it has.
+    const long ms = std::max<long>(1, static_cast<long>(options_.timeout->count()));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ms);
+  }
+  if (options_.proxy) {
+    curl_easy_setopt(e, CURLOPT_PROXY, options_.proxy->c_str());
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "");  // the option overrides NO_PROXY too
+  }
+  // Certificate locations go to the TLS client, never into the environment. Each is handed
+  // over only where it exists (as OpenSSL treats its own SSL_CERT_* defaults), so a missing
+  // one fails verification rather than every request.
+  for (const auto& [file_opt, dir_opt] :
+       {std::pair{CURLOPT_CAINFO, CURLOPT_CAPATH}, std::pair{CURLOPT_PROXY_CAINFO, CURLOPT_PROXY_CAPATH}}) {
+    curl_easy_setopt(e, file_opt, usable(certs.file));
+    curl_easy_setopt(e, dir_opt, usable(certs.directory));
+  }
+  const long verify_peer = options_.accept_invalid_certs ? 0L : 1L;
+  const long verify_host = options_.accept_invalid_hostnames ? 0L : 2L;
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, verify_peer);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, verify_host);
+  curl_easy_setopt(e, CURLOPT_PROXY_SSL_VERIFYPEER, verify_peer);
+  curl_easy_setopt(e, CURLOPT_PROXY_SSL_VERIFYHOST, verify_host);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+
+  const CURLcode code = curl_easy_perform(e);
+  if (transfer.stopped) return transfer.head;
+  if (code != CURLE_OK) {
+    const std::string detail = error_text[0] != '\0' ? std::string(error_text) : curl_easy_strerror(code);
+    if (transfer.head_delivered)
+      return std::unexpected(Failure{Stage::body, fmt::format("error reading response body: {}", detail)});
+    return std::unexpected(
+        Failure{Stage::send, fmt::format("error sending request for url ({}): {}", request.url, detail)});
+  }
+  if (!transfer.head_delivered && !transfer.deliver_head()) return transfer.head;
+  return transfer.head;
+}
+
+Outcome<Response> Client::fetch(const Request& request) const {
+  Response response;
+  auto head = send(request, {.on_head = nullptr, .on_chunk = [&](std::string_view chunk) {
+                               response.body.append(chunk);
+                               return Flow::go_on;
+                             }});
+  if (!head) return std::unexpected(head.error());
+  response.head = std::move(*head);
+  return response;
+}
+
+Result<> check_header_name(std::string_view name) {
+  const auto token = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+  };
+  if (name.empty() || name.size() > 65535 || !std::ranges::all_of(name, token)) return fail("invalid HTTP header name");
+  return {};
+}
+
+Result<> check_header_value(std::string_view value) {
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7f) return fail("failed to parse header value");
+  }
+  return {};
+}
+
+std::string_view reason_phrase(long status) {
+  switch (status) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 102: return "Processing";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "Non Authoritative Information";
+    case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 207: return "Multi-Status";
+    case 208: return "Already Reported";
+    case 226: return "IM Used";
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 305: return "Use Proxy";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 418: return "I'm a teapot";
+    case 421: return "Misdirected Request";
+    case 422: return "Unprocessable Entity";
+    case 423: return "Locked";
+    case 424: return "Failed Dependency";
+    case 426: return "Upgrade Required";
+    case 428: return "Precondition Required";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    case 506: return "Variant Also Negotiates";
+    case 507: return "Insufficient Storage";
+    case 508: return "Loop Detected";
+    case 510: return "Not Extended";
+    case 511: return "Network Authentication Required";
+    default: return "<unknown status code>";
+  }
+}
+
+}  // namespace support::http

@@ -1,0 +1,30 @@
+#include "updater/plugin.h"
+
+#include "support/log.h"
+#include "support/package_kind.h"
+
+namespace updater {
+
+support::Result<> UpdaterPlugin::setup(wick::App& app) {
+  auto settings = read_settings(app.config().plugin_section(name()));
+  if (!settings) return std::unexpected(settings.error());
+  auto version = support::semver::parse(app.config().version);
+  if (!version) return support::fail("invalid application version: " + version.error().message);
+
+  facts_ = read_process_facts();
+  if (appimage_variables_look_foreign(facts_)) support::log::lib().warn("{}", kAppImageWarning);
+  settings_ = std::move(*settings);
+  installation_ = Installation{
+      .current_version = std::move(*version),
+      .package_kind = support::installed_package_kind(),
+      .install_target = install_target(facts_),
+  };
+  return {};
+}
+
+support::Result<std::optional<PendingUpdate>> UpdaterPlugin::check(const CheckOptions& options) const {
+  if (!settings_ || !installation_) return support::fail("the updater is not set up");
+  return updater::check(*settings_, *installation_, options);
+}
+
+}  // namespace updater

@@ -1,0 +1,110 @@
+#include "updater/settings.h"
+
+#include "updater/json_shape.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <string_view>
+
+namespace updater {
+namespace {
+
+using json = nlohmann::json;
+
+// A member that may be spelled two ways: nullptr when absent, an error when both are given.
+support::Result<const json*> member(const json& object, std::string_view name, std::string_view alias = {}) {
+  const auto first = object.find(name);
+  const auto second = alias.empty() ? object.end() : object.find(alias);
+  if (first != object.end() && second != object.end()) return support::fail(json_shape::duplicate_field(name));
+  if (first != object.end()) return &*first;
+  if (second != object.end()) return &*second;
+  return nullptr;
+}
+
+support::Result<bool> flag(const json& object, std::string_view name, std::string_view alias) {
+  auto value = member(object, name, alias);
+  if (!value) return std::unexpected(value.error());
+  if (!*value) return false;
+  if (!(*value)->is_boolean()) return support::fail(json_shape::invalid_type(**value, "a boolean"));
+  return (*value)->get<bool>();
+}
+
+// The Windows settings: {"installMode": "basicUi" | "quiet" | "passive", "installerArgs": [..]}.
+support::Result<> check_windows(const json& windows) {
+  if (!windows.is_object()) return support::fail(json_shape::invalid_type(windows, "struct WindowsConfig"));
+  auto mode = member(windows, "installMode", "install-mode");
+  if (!mode) return std::unexpected(mode.error());
+  if (*mode) {
+    if (!(*mode)->is_string())
+      return support::fail(json_shape::invalid_type(**mode, "enum WindowsUpdateInstallMode"));
+    const auto text = (*mode)->get<std::string>();
+    if (text != "basicUi" && text != "quiet" && text != "passive")
+      return support::fail(fmt::format("unknown variant `{}`, expected one of `basicUi`, `quiet`, `passive`", text));
+  }
+  auto args = member(windows, "installerArgs", "installer-args");
+  if (!args) return std::unexpected(args.error());
+  if (*args) {
+    if (!(*args)->is_array()) return support::fail(json_shape::invalid_type(**args, "a sequence"));
+    for (const auto& arg : **args)
+      if (!arg.is_string()) return support::fail(json_shape::invalid_type(arg, "a string"));
+  }
+  return {};
+}
+
+}  // namespace
+
+support::Result<Settings> read_settings(const std::optional<nlohmann::json>& section) {
+  const json value = section.value_or(json(nullptr));
+  if (!value.is_object()) return support::fail(json_shape::invalid_type(value, "struct Config"));
+  Settings settings;
+
+  if (auto endpoints = member(value, "endpoints"); !endpoints) {
+    return std::unexpected(endpoints.error());
+  } else if (*endpoints) {
+    const json& list = **endpoints;
+    if (!list.is_array()) return support::fail(json_shape::invalid_type(list, "a sequence"));
+    for (const auto& entry : list) {
+      if (!entry.is_string()) return support::fail(json_shape::invalid_type(entry, "a string"));
+      auto parsed = url::parse(entry.get<std::string>());
+      if (!parsed)
+        return support::fail(fmt::format("invalid value: {}, expected {}", json_shape::describe(entry),
+                                         parsed.error().message));
+      settings.endpoints.push_back(std::move(*parsed));
+    }
+  }
+
+  struct Flag {
+    std::string_view name, alias;
+    bool Settings::* field;
+  };
+  static constexpr std::array<Flag, 3> kFlags = {{
+      {"dangerousInsecureTransportProtocol", "dangerous-insecure-transport-protocol",
+       &Settings::dangerous_insecure_transport_protocol},
+      {"dangerousAcceptInvalidCerts", "dangerous-accept-invalid-certs", &Settings::dangerous_accept_invalid_certs},
+      {"dangerousAcceptInvalidHostnames", "dangerous-accept-invalid-hostnames",
+       &Settings::dangerous_accept_invalid_hostnames},
+  }};
+  for (const auto& f : kFlags) {
+    auto on = flag(value, f.name, f.alias);
+    if (!on) return std::unexpected(on.error());
+    settings.*f.field = *on;
+  }
+
+  if (const auto windows = value.find("windows"); windows != value.end() && !windows->is_null()) {
+    if (auto checked = check_windows(*windows); !checked) return std::unexpected(checked.error());
+    settings.windows = *windows;
+  }
+
+  const auto pubkey = value.find("pubkey");
+  if (pubkey == value.end()) return support::fail(json_shape::missing_field("pubkey"));
+  if (!pubkey->is_string()) return support::fail(json_shape::invalid_type(*pubkey, "a string"));
+  settings.pubkey = pubkey->get<std::string>();
+
+  if (!settings.dangerous_insecure_transport_protocol)
+    for (const auto& endpoint : settings.endpoints)
+      if (endpoint.scheme() != "https") return support::fail(kInsecureEndpointError);
+  return settings;
+}
+
+}  // namespace updater
