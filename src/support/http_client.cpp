@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -16,11 +17,6 @@ constexpr const char* kDefaultCertFile = "/etc/ssl/certs/ca-certificates.crt";
 constexpr const char* kDefaultCertDir = "/etc/ssl/certs";
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
 
 std::string_view trim(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -56,14 +52,13 @@ struct Transfer {
     head_delivered = true;
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_off_t length = -1;
-    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     const char* effective = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
     head.status = status;
     head.reason = reason;
     head.headers = block;
-    head.content_length = length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt;
+    const std::string* length = head.header("Content-Length");
+    head.content_length = length ? content_length_of(*length) : std::nullopt;
     head.url = effective ? effective : "";
     if (handlers->on_head && handlers->on_head(head) == Flow::stop) {
       stopped = true;
@@ -125,7 +120,7 @@ Failure build_failure(std::string detail) { return {Stage::build, "builder error
 
 const std::string* Head::header(std::string_view name) const {
   for (const auto& h : headers)
-    if (equal_ignoring_case(h.name, name)) return &h.value;
+    if (same_header_name(h.name, name)) return &h.value;
   return nullptr;
 }
 
@@ -234,6 +229,21 @@ Outcome<Response> Client::fetch(const Request& request) const {
   if (!head) return std::unexpected(head.error());
   response.head = std::move(*head);
   return response;
+}
+
+std::optional<std::uint64_t> content_length_of(std::string_view value) {
+  if (!std::ranges::all_of(value, [](char c) { return c > ' ' && c < 0x7f; })) return std::nullopt;
+  if (value.starts_with('+')) value.remove_prefix(1);
+  if (value.empty() || !std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  std::uint64_t length = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+  if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+  return length;
+}
+
+bool same_header_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 Result<> check_header_name(std::string_view name) {

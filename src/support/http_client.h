@@ -53,6 +53,8 @@ struct Head {
   long status = 0;
   std::string reason;  // the reason phrase as the server sent it
   std::vector<Header> headers;
+  // The Content-Length header's value when it is a decimal number (see content_length_of);
+  // unknown when the header is absent or holds anything else.
   std::optional<std::uint64_t> content_length;
   std::string url;  // the URL that answered, after redirects
 
@@ -115,6 +117,13 @@ class Client {
 // and no DEL ("failed to parse header value").
 Result<> check_header_name(std::string_view name);
 Result<> check_header_value(std::string_view value);
+
+// A Content-Length value as a number: visible ASCII only, an optional "+", then decimal
+// digits that fit 64 bits. Anything else is no length at all.
+std::optional<std::uint64_t> content_length_of(std::string_view value);
+
+// Header names compare without regard to ASCII case.
+bool same_header_name(std::string_view a, std::string_view b);
 
 // The standard reason phrase of a status code ("Not Found"), or "<unknown status code>".
 std::string_view reason_phrase(long status);

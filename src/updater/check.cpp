@@ -13,11 +13,6 @@ namespace {
 
 namespace http = support::http;
 
-bool same_name(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
@@ -35,6 +30,18 @@ std::string json_message(const std::exception& error) {
 }  // namespace
 
 std::string user_agent() { return "vantle-updater/" VANTLE_UPDATER_VERSION; }
+
+http::Options client_options(const Settings& settings, std::optional<std::chrono::milliseconds> timeout,
+                             const std::optional<url::Url>& proxy) {
+  return {
+      .user_agent = user_agent(),
+      .timeout = timeout,
+      .proxy = proxy ? std::optional(proxy->href()) : std::nullopt,
+      .accept_invalid_certs = settings.dangerous_accept_invalid_certs,
+      .accept_invalid_hostnames = settings.dangerous_accept_invalid_hostnames,
+      .max_redirects = 10,
+  };
+}
 
 std::string encode_version(const support::semver::Version& version) {
   std::string out;
@@ -65,8 +72,8 @@ std::string apply_template(std::string_view url_text, std::string_view version_t
 std::vector<http::Header> merge_headers(const std::vector<http::Header>& extra) {
   std::vector<http::Header> merged;
   for (const auto& header : extra) {
-    const auto same =
-        std::ranges::find_if(merged, [&](const http::Header& h) { return same_name(h.name, header.name); });
+    const auto same_name = [&](const http::Header& h) { return http::same_header_name(h.name, header.name); };
+    const auto same = std::ranges::find_if(merged, same_name);
     if (same != merged.end())
       *same = header;
     else
@@ -82,7 +89,8 @@ support::Result<std::optional<PendingUpdate>> check(const Settings& settings, co
   if (!installation.install_target) return std::unexpected(installation.install_target.error());
   const auto extra_headers = merge_headers(options.headers);
   auto request_headers = extra_headers;
-  if (std::ranges::none_of(request_headers, [](const http::Header& h) { return same_name(h.name, "Accept"); }))
+  if (std::ranges::none_of(request_headers,
+                           [](const http::Header& h) { return http::same_header_name(h.name, "Accept"); }))
     request_headers.push_back({"Accept", "application/json"});
   const std::string target = options.target.value_or(std::string(kOsWord));
   const std::string version_text = encode_version(installation.current_version);
@@ -94,14 +102,7 @@ support::Result<std::optional<PendingUpdate>> check(const Settings& settings, co
     auto templated = url::parse(apply_template(endpoint.href(), version_text, target, kind_word));
     if (!templated) return std::unexpected(templated.error());
 
-    auto client = http::Client::create({
-        .user_agent = user_agent(),
-        .timeout = options.timeout,
-        .proxy = options.proxy ? std::optional(options.proxy->href()) : std::nullopt,
-        .accept_invalid_certs = settings.dangerous_accept_invalid_certs,
-        .accept_invalid_hostnames = settings.dangerous_accept_invalid_hostnames,
-        .max_redirects = 10,
-    });
+    auto client = http::Client::create(client_options(settings, options.timeout, options.proxy));
     if (!client) return std::unexpected(client.error().error());
     if (options.proxy) log().debug("using proxy {}", options.proxy->href());
 

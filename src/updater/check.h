@@ -28,6 +28,12 @@ inline constexpr const char* kNoValidReleaseError = "Could not fetch a valid rel
 // The User-Agent of every updater request: one product token.
 std::string user_agent();
 
+// The HTTP client of every updater request (the check's and the download's): this
+// User-Agent, the settings' TLS flags, the limit on each whole request, the proxy for every
+// scheme (else the environment's), at most 10 redirects in a row.
+support::http::Options client_options(const Settings& settings, std::optional<std::chrono::milliseconds> timeout,
+                                      const std::optional<url::Url>& proxy);
+
 // One check's options, already converted: header names and values checked, proxy parsed.
 struct CheckOptions {
   std::vector<support::http::Header> headers;  // a later name (any case) replaces an earlier one

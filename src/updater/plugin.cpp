@@ -2,6 +2,7 @@
 
 #include "support/log.h"
 #include "support/package_kind.h"
+#include "updater/commands.h"
 
 namespace updater {
 
@@ -21,6 +22,8 @@ support::Result<> UpdaterPlugin::setup(wick::App& app) {
   };
   return {};
 }
+
+std::vector<wick::Command> UpdaterPlugin::commands() { return page_commands(*this); }
 
 support::Result<std::optional<PendingUpdate>> UpdaterPlugin::check(const CheckOptions& options) const {
   if (!settings_ || !installation_) return support::fail("the updater is not set up");

@@ -2,8 +2,8 @@
 // The "updater" plugin. Set-up reads the updater settings from the configuration record
 // (a section that does not read fails start-up with its text), fixes what the check needs
 // to know of this program (version, package kind, install target) and writes the AppImage
-// warning when it applies. It starts no check: checks run only when asked, off the UI
-// thread (see updater/check.h).
+// warning when it applies. It starts no check: checks run only when a page asks, off the UI
+// thread (see updater/commands.h).
 #include "shell/app.h"
 #include "shell/plugin.h"
 #include "updater/check.h"
@@ -18,6 +18,8 @@ class UpdaterPlugin final : public wick::Plugin {
  public:
   std::string_view name() const override { return "updater"; }
   support::Result<> setup(wick::App& app) override;
+  // check, download, install and download_and_install (updater/commands.h).
+  std::vector<wick::Command> commands() override;
 
   // Valid after a successful set-up; read-only from then on, so safe from any thread.
   const Settings& settings() const { return *settings_; }

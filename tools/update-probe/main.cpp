@@ -4,6 +4,10 @@
 //   {"available":true,"currentVersion":..,"version":..,"date":..,"body":..,"url":..,
 //    "signature":..,"target":..,"rawJson":{..}}
 //   {"error":"<the updater's error text>"}
+// With --download the offered package is downloaded and verified against the public key,
+// and the line gains "download": {"size": N, "verified": true}; with --install it is then
+// installed the way the application would ("installed": true). Any failure is the error
+// line.
 // Exit status 0 for the first two, 1 for an error, 2 for a usage error.
 // VANTLE_LOG=debug shows the check's log lines on standard error.
 #include "context/context.h"
@@ -12,12 +16,15 @@
 #include "support/package_kind.h"
 #include "support/rfc3339.h"
 #include "updater/check.h"
+#include "updater/download.h"
+#include "updater/install/install.h"
 #include "updater/install_target.h"
 #include "updater/settings.h"
 
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <filesystem>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -40,6 +47,10 @@ options:
   --current-version V      the version to compare with (default: this build's)
   --bundle-type KIND       deb, rpm, appimage, msi, nsis or unknown (default: the marker)
   --pubkey BASE64          the update public key (default: the compiled-in one)
+  --download               download the offered package and verify its signature
+  --install                download, verify and install it (implies --download)
+  --kind KIND              how to install: deb, rpm or appimage (default: the bundle type)
+  --install-target PATH    the AppImage to replace (default: APPIMAGE, else this program)
   --dangerous-insecure-transport-protocol
   --dangerous-accept-invalid-certs
   --dangerous-accept-invalid-hostnames
@@ -75,6 +86,10 @@ int main(int argc, char** argv) {
   updater::CheckOptions options;
   std::string current_version = context.config.version;
   support::PackageKind kind = support::installed_package_kind();
+  bool download = false;
+  bool install = false;
+  std::optional<support::PackageKind> install_kind;
+  std::optional<std::filesystem::path> install_target;
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -86,6 +101,10 @@ int main(int argc, char** argv) {
     if (arg == "-h" || arg == "--help") {
       std::cout << kUsage;
       return 0;
+    } else if (arg == "--download") {
+      download = true;
+    } else if (arg == "--install") {
+      download = install = true;
     } else if (arg == "--allow-downgrades") {
       options.allow_downgrades = true;
     } else if (arg == "--dangerous-insecure-transport-protocol") {
@@ -95,7 +114,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--dangerous-accept-invalid-hostnames") {
       section["dangerousAcceptInvalidHostnames"] = true;
     } else if (arg == "--target" || arg == "--header" || arg == "--timeout" || arg == "--proxy" ||
-               arg == "--current-version" || arg == "--bundle-type" || arg == "--pubkey") {
+               arg == "--current-version" || arg == "--bundle-type" || arg == "--pubkey" || arg == "--kind" ||
+               arg == "--install-target") {
       const auto v = value();
       if (!v) return usage(arg + " needs a value");
       if (arg == "--target") {
@@ -120,6 +140,14 @@ int main(int argc, char** argv) {
         options.proxy = std::move(*proxy);
       } else if (arg == "--current-version") {
         current_version = *v;
+      } else if (arg == "--kind") {
+        const auto named = kind_named(*v);
+        if (!named || (*named != support::PackageKind::deb && *named != support::PackageKind::rpm &&
+                       *named != support::PackageKind::appimage))
+          return usage("--kind takes deb, rpm or appimage");
+        install_kind = *named;
+      } else if (arg == "--install-target") {
+        install_target = *v;
       } else if (arg == "--bundle-type") {
         const auto named = kind_named(*v);
         if (!named) return usage("--bundle-type takes deb, rpm, appimage, msi, nsis or unknown");
@@ -151,14 +179,14 @@ int main(int argc, char** argv) {
     std::cout << nlohmann::json{{"available", false}}.dump() << std::endl;
     return 0;
   }
-  const auto& update = **outcome;
+  auto& update = **outcome;
   nlohmann::json date = nullptr;
   if (update.date) {
     auto rendered = support::rfc3339::format(*update.date);
     if (!rendered) return print_error("Failed to format date");
     date = *rendered;
   }
-  const nlohmann::json line = {
+  nlohmann::json line = {
       {"available", true},
       {"currentVersion", update.current_version},
       {"version", update.version},
@@ -169,6 +197,17 @@ int main(int argc, char** argv) {
       {"target", update.target},
       {"rawJson", update.raw_manifest},
   };
+  if (download) {
+    auto package = updater::download(update, {}, {});
+    if (!package) return print_error(package.error().message);
+    line["download"] = {{"size", package->size()}, {"verified", true}};
+    if (install) {
+      if (install_target) update.install_target = *install_target;
+      auto installed = updater::install(install_kind.value_or(kind), *package, update.install_target);
+      if (!installed) return print_error(installed.error().message);
+      line["installed"] = true;
+    }
+  }
   std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
   return 0;
 }

@@ -1,8 +1,8 @@
 #include "updater/install/appimage.h"
 
 #include "updater/install/file_io.h"
-#include "updater/install/log.h"
 #include "updater/install/temp_dir.h"
+#include "updater/log.h"
 
 #include <archive.h>
 #include <archive_entry.h>

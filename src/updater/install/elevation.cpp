@@ -2,7 +2,7 @@
 
 #include "support/process.h"
 #include "support/utf8.h"
-#include "updater/install/log.h"
+#include "updater/log.h"
 
 #include <fmt/format.h>
 

@@ -2,8 +2,8 @@
 
 #include "updater/install/elevation.h"
 #include "updater/install/file_io.h"
-#include "updater/install/log.h"
 #include "updater/install/temp_dir.h"
+#include "updater/log.h"
 
 #include <fmt/format.h>
 

@@ -47,7 +47,6 @@ TEST(UpdaterPlugin, SetUpReadsTheSettingsAndFixesTheInstallation) {
   Harness h;
   ASSERT_TRUE(h.setup) << h.setup.error().message;
   EXPECT_EQ(h.plugin->name(), "updater");
-  EXPECT_TRUE(h.plugin->commands().empty());
   ASSERT_EQ(h.plugin->settings().endpoints.size(), 1u);
   EXPECT_EQ(h.plugin->settings().pubkey, "a2V5");
   EXPECT_EQ(h.plugin->installation().current_version.to_string(), "0.1.2");

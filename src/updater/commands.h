@@ -1,0 +1,28 @@
+#pragma once
+// The page commands of the "updater" plugin, all asynchronous (they wait for the network,
+// the user and the package installer on a worker):
+//   check                 -> null, or the update metadata with the pending update's "rid"
+//   download              -> the "rid" of the verified package; progress on "onEvent"
+//   install               -> null; the package's "rid" is gone afterwards
+//   download_and_install  -> null; the resource table is left as it was
+// Pending updates and downloaded packages live in the calling web view's resource table.
+#include <string>
+#include <vector>
+
+#include "shell/command.h"
+#include "updater/check.h"
+
+namespace updater {
+
+class UpdaterPlugin;
+
+// The verified bytes of a downloaded package, kept for the page until it installs them.
+struct DownloadedPackage {
+  std::string bytes;
+};
+
+// The commands read the plugin's settings and installation when they run, so the plugin
+// must be set up before any of them is called, and outlive the calls.
+std::vector<wick::Command> page_commands(const UpdaterPlugin& plugin);
+
+}  // namespace updater
