@@ -4,6 +4,7 @@
 // Prints "<transport> <payload bytes> <round trips per second>" per transport and size.
 #include "bridge/args.h"
 #include "bridge/bridge.h"
+#include "fakes/fake_window.h"
 #include "shell/app.h"
 #include "shell/ui_thread.h"
 #include "support/gobject_ptr.h"
@@ -47,19 +48,6 @@ class BenchPlugin : public wick::Plugin {
                reply.ok(std::move(*data));
              }}};
   }
-};
-
-class Window : public wick::Window {
- public:
-  const std::string& label() const override { return label_; }
-  const std::string& webview_label() const override { return label_; }
-  support::Result<> navigate(const url::Url&) override { return {}; }
-  support::Result<> show() override { return {}; }
-  support::Result<> set_focus() override { return {}; }
-  void eval(std::string) override {}
-
- private:
-  std::string label_ = "main";
 };
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
@@ -122,7 +110,7 @@ int main(int argc, char** argv) {
   auto content = support::GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
                                             "user-content-manager", content.get(), nullptr));
-  Window window;
+  fakes::FakeWindow window;
   bridge.on_webview(view, content.get(), window, app);
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
                      if (event == WEBKIT_LOAD_FINISHED) loaded = true;
