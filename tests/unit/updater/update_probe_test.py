@@ -102,9 +102,10 @@ class ProbeTest(unittest.TestCase):
         self.assertEqual((code, out["url"]), (0, "https://dl.example/v.rpm"))
 
     def test_patched_marker(self):
-        # The builds carry the Debian value in exactly one place; the packaging step
-        # rewrites it, and the patched program reads its new kind.
-        for program in (PROBE, os.environ["VANTLE_BINARY"]):
+        # The builds carry the Debian value in exactly one place (for the app, in the
+        # application library the launcher loads); the packaging step rewrites it, and the
+        # patched program reads its new kind.
+        for program in (PROBE, os.environ["VANTLE_APP_LIBRARY"]):
             out = subprocess.run([SET_KIND, "--show", program], capture_output=True, text=True, check=True)
             self.assertEqual(out.stdout.strip(), "deb", program)
         patched = os.path.join(self.dir, "update-probe-rpm")
