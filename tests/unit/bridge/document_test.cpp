@@ -77,8 +77,14 @@ TEST_F(DocumentTest, CallsRacingTheirOwnNavigationNeverCountAsLocal) {
     for (std::size_t i = 0; i < targets.size(); ++i) {
       for (const auto& via : {web.remote_url("/slow" + std::to_string(i)), targets[i]}) {
         SCOPED_TRACE(via);
-        web.load(web.remote_url("/race"));
-        ASSERT_TRUE(spin_until([&] { return web.run("learnKey(); return JSON.stringify(typeof key === 'string')") == true; }));
+        // The page learns the key from its first call; a late answer of the previous
+        // attempt's navigation can replace it first, so it is loaded again until it has.
+        const auto learnt = [&] {
+          web.load(web.remote_url("/race"));
+          return web.run("learnKey(); await new Promise((r) => setTimeout(r, 100));"
+                         "return JSON.stringify(typeof key === 'string')") == true;
+        };
+        ASSERT_TRUE(learnt() || learnt() || learnt());
         web.run("race(" + nlohmann::json(via).dump() + "); return '1'");
         // The racing page posts until it is replaced (the redirect reaches the local test
         // page) or until the next attempt replaces it (the engine and the shell refuse the

@@ -77,8 +77,10 @@ class BridgeWebview {
                                         content.get(), nullptr));
     install_navigation_policy(view);
     bridge->on_webview(view, content.get(), window_, app);
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                       if (event == WEBKIT_LOAD_FINISHED) static_cast<BridgeWebview*>(self)->loaded_ = true;
+    // A load that a newer one cancelled also finishes: only a finish with nothing loading counts.
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer self) {
+                       if (event == WEBKIT_LOAD_FINISHED && !webkit_web_view_is_loading(v))
+                         static_cast<BridgeWebview*>(self)->loaded_ = true;
                      }),
                      this);
     window_widget_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -22,7 +22,8 @@ TEST(CrashSafety, KillingASaveAtRandomMomentsNeverLeavesABrokenFile) {
   const fs::path root = fs::temp_directory_path() / ("window_state_kill_" + std::to_string(::getpid()));
   fs::remove_all(root);
   const fs::path file = root / "io.vantle.test" / ".window-state.json";
-  // A save takes a few milliseconds (two flushes to disk): the delays reach over several.
+  // A save takes a few milliseconds (two flushes to disk): the delays, counted from the end
+  // of the child's first save, reach over several.
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<int> delay_us(0, 60000);
 
@@ -30,14 +31,23 @@ TEST(CrashSafety, KillingASaveAtRandomMomentsNeverLeavesABrokenFile) {
   std::uint64_t last_round = 0;
   int kills = 0;
   for (; kills < 300 && std::chrono::steady_clock::now() < deadline; ++kills) {
+    int saved[2];
+    ASSERT_EQ(::pipe(saved), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::dup2(saved[1], STDOUT_FILENO);
+      ::close(saved[0]);
+      ::close(saved[1]);
       ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
       ::execl(SAVE_LOOP_PATH, SAVE_LOOP_PATH, nullptr);
       ::_exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    ::close(saved[1]);
+    char first = 0;
+    const bool started = ::read(saved[0], &first, 1) == 1;
+    ::close(saved[0]);
+    if (started) std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -1,8 +1,12 @@
 // Saves the window state over and over, each time with a new size (width == height == the
-// round), until it is killed. The crash-safety test kills it at random moments.
+// round), until it is killed. After the first save it writes one byte to standard output, so
+// the crash-safety test can kill it at random moments of the saving rather than of its
+// start-up.
 #include "window_state/plugin.h"
 
 #include "fakes/fake_window.h"
+
+#include <unistd.h>
 
 #include <memory>
 
@@ -20,5 +24,6 @@ int main() {
   for (std::uint32_t round = 1;; ++round) {
     window->size = {round, round};
     if (!store.save(app, window_state::kAllFlags)) return 1;
+    if (round == 1 && ::write(STDOUT_FILENO, "s", 1) != 1) return 3;
   }
 }
