@@ -1,5 +1,5 @@
 #pragma once
-// The update check (Part 4.1): asks the endpoints in order for the manifest, decides whether
+// The update check: asks the endpoints in order for the manifest, decides whether
 // its version is offered, and picks the entry for this machine.
 //
 // check() blocks the calling thread while it waits for the network: run it on the worker
