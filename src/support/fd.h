@@ -1,7 +1,11 @@
 #pragma once
 // Owns one file descriptor and closes it when it goes away.
+#include "support/error.h"
+
 #include <unistd.h>
 
+#include <cerrno>
+#include <system_error>
 #include <utility>
 
 namespace support {
@@ -22,6 +26,13 @@ class Fd {
   void reset() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+  }
+  // Closes now and reports what close says: for a file just written, a failed close can
+  // mean lost data.
+  Result<> close() {
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 && errno != EINTR) return fail(std::system_category().message(errno));
+    return {};
   }
 
  private:

@@ -53,7 +53,7 @@ bool names_an_appimage(std::string_view path) {
 }
 
 // Makes the new file durable before it is renamed into place.
-support::Result<void> finish_file(UniqueFd& file, mode_t mode) {
+support::Result<void> finish_file(support::Fd& file, mode_t mode) {
   if (::fchmod(file.get(), mode) != 0) return std::unexpected(os_error(errno));
   if (::fsync(file.get()) != 0) return std::unexpected(os_error(errno));
   return file.close();

@@ -7,22 +7,12 @@
 
 namespace updater {
 
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-support::Result<void> UniqueFd::close() {
-  const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0 && errno != EINTR) return std::unexpected(os_error(errno));
-  return {};
-}
-
 support::Error os_error(int code) { return support::Error{std::system_category().message(code)}; }
 
-support::Result<UniqueFd> create_new_file(const std::filesystem::path& path, mode_t mode) {
+support::Result<support::Fd> create_new_file(const std::filesystem::path& path, mode_t mode) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return std::unexpected(os_error(errno));
-  return UniqueFd(fd);
+  return support::Fd(fd);
 }
 
 support::Result<void> write_all(int fd, std::string_view bytes) {
