@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -124,7 +125,17 @@ void Runtime::run() {
   // the exit work cannot cut it short.
   for (const int signal : {SIGTERM, SIGINT, SIGHUP})
     g_unix_signal_add(signal, [](gpointer) -> gboolean {
-      gtk_main_quit();
+      // A resize the window manager made just before the signal may still wait in the
+      // display connection: a round trip queues every event the server has sent, and the
+      // loop stops only once the display's events (default priority) are all handled, so
+      // the exit work saves the window as the user last saw it.
+      static bool quitting = false;
+      if (std::exchange(quitting, true)) return G_SOURCE_CONTINUE;
+      if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
+      g_idle_add_full(G_PRIORITY_LOW, [](gpointer) -> gboolean {
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      }, nullptr, nullptr);
       return G_SOURCE_CONTINUE;
     }, nullptr);
   ui::post([this] {

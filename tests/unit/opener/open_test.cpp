@@ -104,7 +104,9 @@ TEST(Open, TheOpenerOutlivesTheAppThatStartedIt) {
   ASSERT_TRUE(spy);
   std::string state;
   std::ifstream(fmt::format("/proc/{}/stat", spy->pid)) >> state >> state >> state;
-  EXPECT_TRUE(state == "S" || state == "R") << "still running, not a zombie: " << state;
+  // Any live state will do (it may be in the middle of exec-ing sleep: D); a zombie or a
+  // reaped process would mean the app's exit took the opener with it.
+  EXPECT_TRUE(!state.empty() && state != "Z" && state != "X") << "still running, not a zombie: " << state;
   ::kill(spy->pid, SIGKILL);
 }
 
