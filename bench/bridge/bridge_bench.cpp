@@ -2,7 +2,7 @@
 // (it answers with its argument) from a local page, once over the scheme transport and once
 // over the message transport (the page's content-security policy blocks the scheme).
 // Prints "<transport> <payload bytes> <round trips per second>" per transport and size.
-#include "bridge/args.h"
+#include "shell/call.h"
 #include "bridge/bridge.h"
 #include "fakes/fake_window.h"
 #include "shell/app.h"
@@ -42,10 +42,10 @@ class BenchPlugin : public wick::Plugin {
  public:
   std::string_view name() const override { return "bench"; }
   std::vector<wick::Command> commands() override {
-    return {{"echo", false, [](wick::Request request, wick::Reply reply) {
-               auto data = wick::Args(request).required<std::string>("data");
-               if (!data) return reply.error(data.error().message);
-               reply.ok(std::move(*data));
+    return {{"echo", wick::Runs::on_ui_thread, [](const wick::Call& call) -> support::Result<wick::Payload> {
+               auto data = call.required<std::string>("data");
+               if (!data) return support::error_of(data);
+               return std::move(*data);
              }}};
   }
 };

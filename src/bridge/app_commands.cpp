@@ -5,8 +5,9 @@ namespace wick::bridge {
 
 std::vector<Command> app_commands(const App& app) {
   // Answers that never change: read once from the configuration record.
-  auto constant = [](std::string name, nlohmann::json value) {
-    return Command{std::move(name), false, [value = std::move(value)](Request, Reply reply) { reply.ok(value); }};
+  auto constant = [](std::string name, Json value) {
+    return Command{std::move(name), Runs::on_ui_thread,
+                   [value = std::move(value)](const Call&) -> support::Result<Payload> { return value; }};
   };
   const auto& config = app.config();
   return {
@@ -16,7 +17,7 @@ std::vector<Command> app_commands(const App& app) {
       constant("wick_version", WICK_VERSION),
       // The package kind from the marker the packaging step writes; null when unknown.
       constant("bundle_type", support::known_package_kind_word(support::installed_package_kind())
-                                  .transform([](std::string_view w) { return nlohmann::json(w); })
+                                  .transform([](std::string_view w) { return Json(w); })
                                   .value_or(nullptr)),
       constant("supports_multiple_windows", true),
   };

@@ -2,7 +2,7 @@
 // The shell's built-in command groups that the bridge serves itself: "app", "path" and
 // "resources" (the "event" group is in event_commands.h, channel fetch in channels.h).
 #include "bridge/page.h"
-#include "bridge/resource_table.h"
+#include "shell/resource_table.h"
 #include "shell/app.h"
 #include "shell/command.h"
 

@@ -1,8 +1,8 @@
 #include "bridge/channels.h"
 
-#include "bridge/decimal.h"
+#include "support/decimal.h"
 #include "bridge/invoke.h"
-#include "bridge/json_text.h"
+#include "support/json_text.h"
 #include "bridge/scripts.h"
 
 #include <fmt/format.h>
@@ -42,7 +42,7 @@ void PageChannelSink::deliver(std::uint32_t channel_id, std::uint32_t index, Pay
   std::string inline_value;
   if (const auto* bytes = std::get_if<Bytes>(&message)) {
     if (bytes->size() < kInlineBytesLimit) inline_value = js_value(message);
-  } else if (auto text = write_json(std::get<nlohmann::json>(message)); text.size() <= kInlineJsonLimit) {
+  } else if (auto text = support::write_json(std::get<Json>(message)); text.size() <= kInlineJsonLimit) {
     inline_value = std::move(text);
   }
   if (!inline_value.empty()) {
@@ -60,7 +60,7 @@ void PageChannelSink::deliver(std::uint32_t channel_id, std::uint32_t index, Pay
 
 support::Result<Payload> fetch_channel_data(ChannelData& data, const InvokeRequest& request, const ChannelOwner& caller) {
   auto header = request.headers.find(std::string(kChannelIdHeader));
-  auto id = header == request.headers.end() ? std::nullopt : parse_u32(header->second);
+  auto id = header == request.headers.end() ? std::nullopt : support::parse_u32(header->second);
   if (!id) return support::fail("missing channel id header");
   return data.take(*id, caller);
 }

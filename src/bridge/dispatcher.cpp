@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view kPluginPrefix = "plugin:";
 
-Answer failure(std::string message) { return {false, nlohmann::json(std::move(message))}; }
+Answer failure(std::string message) { return {false, Json(std::move(message))}; }
 
 // Compares in time that depends on the length only, so a page cannot learn the key from how
 // quickly wrong guesses are refused.
@@ -26,12 +26,14 @@ bool same_key(std::string_view received, std::string_view expected) {
 }
 
 // A command that throws is a bug in it; the call is rejected rather than the process ended.
-void run(const Command& command, Request request, const Reply& reply) {
+Answer run(const Command& command, const Call& call) {
   try {
-    command.run(std::move(request), reply);
+    auto result = command.run(call);
+    if (!result) return failure(std::move(result.error().message));
+    return {true, std::move(*result)};
   } catch (const std::exception& e) {
     support::log::lib().error("command {} failed: {}", command.name, support::log::excerpt(e.what()));
-    reply.error(e.what());
+    return failure(e.what());
   }
 }
 
@@ -102,19 +104,18 @@ void Dispatcher::dispatch(InvokeRequest request, const std::shared_ptr<Page>& pa
   auto command = find(plugin, name);
   if (command == nullptr) return respond(failure(fmt::format("Command {} not found", name)));
 
-  Request call{std::string(name),
-               std::move(request.body),
-               std::move(request.headers),
-               {identity.window_label, identity.webview_label},
-               std::make_shared<PageChannelSink>(page, document, channel_data_),
-               page->resources()};
-  Reply reply([respond = std::move(respond)](bool ok, Payload value) { respond(Answer{ok, std::move(value)}); });
-  if (command->async) {
-    app_.workers().submit([command, call = std::move(call), reply = std::move(reply)]() mutable {
-      run(*command, std::move(call), reply);
+  Call call(Request{std::string(name),
+                    std::move(request.body),
+                    std::move(request.headers),
+                    {identity.window_label, identity.webview_label},
+                    std::make_shared<PageChannelSink>(page, document, channel_data_),
+                    page->resources()});
+  if (command->runs == Runs::on_worker) {
+    app_.workers().submit([command, call = std::move(call), respond = std::move(respond)] {
+      respond(run(*command, call));
     });
   } else {
-    run(*command, std::move(call), reply);
+    respond(run(*command, call));
   }
 }
 

@@ -49,14 +49,14 @@ support::Result<EventTarget> JsonDecoder<EventTarget>::decode(const nlohmann::js
   auto kind_field = value.find("kind");
   if (kind_field == value.end()) return support::fail("missing field `kind`");
   auto kind_name = JsonDecoder<std::string>::decode(*kind_field);
-  if (!kind_name) return std::unexpected(kind_name.error());
+  if (!kind_name) return support::error_of(kind_name);
   for (const auto& [name, kind] : bridge::kKinds) {
     if (*kind_name != name) continue;
     if (kind == K::Any || kind == K::App) return EventTarget{kind, ""};
     auto label_field = value.find("label");
     if (label_field == value.end()) return support::fail("missing field `label`");
     auto label = JsonDecoder<std::string>::decode(*label_field);
-    if (!label) return std::unexpected(label.error());
+    if (!label) return support::error_of(label);
     return EventTarget{kind, std::move(*label)};
   }
   return support::fail(fmt::format(
@@ -65,7 +65,7 @@ support::Result<EventTarget> JsonDecoder<EventTarget>::decode(const nlohmann::js
 
 support::Result<bridge::EventName> JsonDecoder<bridge::EventName>::decode(const nlohmann::json& value) {
   auto name = JsonDecoder<std::string>::decode(value);
-  if (!name) return std::unexpected(name.error());
+  if (!name) return support::error_of(name);
   if (!bridge::is_valid_event_name(*name))
     return support::fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
   return bridge::EventName{std::move(*name)};

@@ -1,6 +1,6 @@
 #pragma once
 // The argument types of the event commands: targets and event names.
-#include "bridge/json_decode.h"
+#include "shell/json_decode.h"
 #include "shell/events.h"
 
 #include <string>

@@ -1,8 +1,7 @@
 #include "bridge/event_commands.h"
 
-#include "bridge/args.h"
 #include "bridge/event_args.h"
-#include "bridge/json_text.h"
+#include "support/json_text.h"
 #include "bridge/scripts.h"
 
 #include <fmt/format.h>
@@ -31,7 +30,7 @@ std::string event_delivery_script(std::string_view name, const std::string& payl
   return fmt::format(
       "(function () {{ const deliver = window['__internal_unstable_listeners_function_id__']; "
       "if (deliver) deliver({{event: {}, payload: {}}}, {}) }})()",
-      single_quoted(name), payload, write_json(ids));
+      single_quoted(name), payload, support::write_json(Json(ids)));
 }
 
 namespace {
@@ -45,7 +44,7 @@ std::string listen_script(const std::string& event, std::uint32_t id, const Even
       " if (listeners[{0}] === undefined) listeners[{0}] = Object.create(null);"
       " Object.defineProperty(listeners[{0}], {1}, {{ value: {{ target: {2}, handlerId: {3} }}, configurable: true }})"
       " }})()",
-      js_string(event), id, write_json(target_json(target)), handler);
+      js_string(event), id, support::write_json(target_json(target)), handler);
 }
 
 std::string unlisten_script(const std::string& event, std::uint32_t id) {
@@ -55,73 +54,55 @@ std::string unlisten_script(const std::string& event, std::uint32_t id) {
       js_string(event), id);
 }
 
-// Runs `body`, turning an argument failure into the call's rejection.
-template <class F>
-void with_args(const Request& request, const Reply& reply, F body) {
-  Args args(request);
-  if (auto failure = body(args)) reply.error(failure->message);
-}
-
 }  // namespace
 
 std::vector<Command> event_commands(App& app, std::shared_ptr<Pages> pages) {
   Events& events = app.events();
   return {
-      {"listen", true,
-       [&events, pages](Request request, Reply reply) {
-         with_args(request, reply, [&](const Args& args) -> std::optional<support::Error> {
-           auto event = args.required<EventName>("event");
-           if (!event) return event.error();
-           auto target = args.required<EventTarget>("target");
-           if (!target) return target.error();
-           auto handler = args.required<std::uint32_t>("handler");
-           if (!handler) return handler.error();
-           const auto id = events.next_id();
-           if (auto page = pages->find(request.caller.webview_label))
-             page->eval(listen_script(event->value, id, *target, *handler));
-           events.add_page_listener(request.caller.webview_label, event->value, id, std::move(*target));
-           reply.ok(id);
-           return std::nullopt;
-         });
+      {"listen", Runs::on_worker,
+       [&events, pages](const Call& call) -> support::Result<Payload> {
+         auto event = call.required<EventName>("event");
+         if (!event) return support::error_of(event);
+         auto target = call.required<EventTarget>("target");
+         if (!target) return support::error_of(target);
+         auto handler = call.required<std::uint32_t>("handler");
+         if (!handler) return support::error_of(handler);
+         const auto& webview = call.caller().webview_label;
+         const auto id = events.next_id();
+         if (auto page = pages->find(webview)) page->eval(listen_script(event->value, id, *target, *handler));
+         events.add_page_listener(webview, event->value, id, std::move(*target));
+         return id;
        }},
-      {"unlisten", true,
-       [&events, pages](Request request, Reply reply) {
-         with_args(request, reply, [&](const Args& args) -> std::optional<support::Error> {
-           auto event = args.required<EventName>("event");
-           if (!event) return event.error();
-           auto id = args.required<std::uint32_t>("eventId");
-           if (!id) return id.error();
-           events.remove_page_listener(request.caller.webview_label, event->value, *id);
-           if (auto page = pages->find(request.caller.webview_label)) page->eval(unlisten_script(event->value, *id));
-           reply.ok(nullptr);
-           return std::nullopt;
-         });
+      {"unlisten", Runs::on_worker,
+       [&events, pages](const Call& call) -> support::Result<Payload> {
+         auto event = call.required<EventName>("event");
+         if (!event) return support::error_of(event);
+         auto id = call.required<std::uint32_t>("eventId");
+         if (!id) return support::error_of(id);
+         const auto& webview = call.caller().webview_label;
+         events.remove_page_listener(webview, event->value, *id);
+         if (auto page = pages->find(webview)) page->eval(unlisten_script(event->value, *id));
+         return nullptr;
        }},
-      {"emit", true,
-       [&events](Request request, Reply reply) {
-         with_args(request, reply, [&](const Args& args) -> std::optional<support::Error> {
-           auto event = args.required<EventName>("event");
-           if (!event) return event.error();
-           auto payload = args.optional<nlohmann::json>("payload");
-           if (!payload) return payload.error();
-           events.emit(event->value, payload->value_or(nullptr));
-           reply.ok(nullptr);
-           return std::nullopt;
-         });
+      {"emit", Runs::on_worker,
+       [&events](const Call& call) -> support::Result<Payload> {
+         auto event = call.required<EventName>("event");
+         if (!event) return support::error_of(event);
+         auto payload = call.optional<nlohmann::json>("payload");
+         if (!payload) return support::error_of(payload);
+         events.emit(event->value, payload->value_or(nullptr));
+         return nullptr;
        }},
-      {"emit_to", true,
-       [&events](Request request, Reply reply) {
-         with_args(request, reply, [&](const Args& args) -> std::optional<support::Error> {
-           auto target = args.required<EventTarget>("target");
-           if (!target) return target.error();
-           auto event = args.required<EventName>("event");
-           if (!event) return event.error();
-           auto payload = args.optional<nlohmann::json>("payload");
-           if (!payload) return payload.error();
-           events.emit_to(*target, event->value, payload->value_or(nullptr));
-           reply.ok(nullptr);
-           return std::nullopt;
-         });
+      {"emit_to", Runs::on_worker,
+       [&events](const Call& call) -> support::Result<Payload> {
+         auto target = call.required<EventTarget>("target");
+         if (!target) return support::error_of(target);
+         auto event = call.required<EventName>("event");
+         if (!event) return support::error_of(event);
+         auto payload = call.optional<nlohmann::json>("payload");
+         if (!payload) return support::error_of(payload);
+         events.emit_to(*target, event->value, payload->value_or(nullptr));
+         return nullptr;
        }},
   };
 }

@@ -18,7 +18,7 @@ struct InvokeRequest {
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
   std::string origin;     // URL of the calling page
-  Payload body;
+  Body body;
   std::map<std::string, std::string> headers;  // lower-case names
   std::string invoke_key;                      // as sent
 };

@@ -1,7 +1,7 @@
 #include "bridge/message_request.h"
 
-#include "bridge/json_decode.h"
-#include "bridge/json_text.h"
+#include "shell/json_decode.h"
+#include "support/json_text.h"
 #include "bridge/scripts.h"
 #include "bridge/text.h"
 
@@ -20,23 +20,23 @@ support::Result<T> field(const nlohmann::json& message, std::string_view name) {
 }  // namespace
 
 support::Result<InvokeRequest> parse_message(std::string_view text, std::string_view page_url) {
-  auto message = read_json(text);
-  if (!message) return std::unexpected(message.error());
+  auto message = support::read_json(text);
+  if (!message) return support::error_of(message);
   if (!message->is_object()) return std::unexpected(json_decode::invalid_type(*message, "struct Message"));
 
   InvokeRequest request;
   request.origin = page_url;
   auto command = field<std::string>(*message, "cmd");
-  if (!command) return std::unexpected(command.error());
+  if (!command) return support::error_of(command);
   request.command = std::move(*command);
   auto callback = field<std::uint32_t>(*message, "callback");
-  if (!callback) return std::unexpected(callback.error());
+  if (!callback) return support::error_of(callback);
   request.callback = *callback;
   auto error = field<std::uint32_t>(*message, "error");
-  if (!error) return std::unexpected(error.error());
+  if (!error) return support::error_of(error);
   request.error = *error;
   auto key = field<std::string>(*message, "__WICK_INVOKE_KEY__");
-  if (!key) return std::unexpected(key.error());
+  if (!key) return support::error_of(key);
   request.invoke_key = std::move(*key);
 
   if (auto payload = message->find("payload"); payload != message->end()) request.body = std::move(*payload);
@@ -45,7 +45,7 @@ support::Result<InvokeRequest> parse_message(std::string_view text, std::string_
   if (auto options = message->find("options"); options != message->end() && options->is_object()) {
     if (auto headers = options->find("headers"); headers != options->end() && headers->is_object()) {
       for (const auto& [name, value] : headers->items())
-        request.headers[ascii_lower(name)] = value.is_string() ? value.get<std::string>() : write_json(value);
+        request.headers[ascii_lower(name)] = value.is_string() ? value.get<std::string>() : support::write_json(value);
     }
   }
   return request;

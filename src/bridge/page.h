@@ -2,7 +2,7 @@
 // The bridge's view of one web view: its labels, its resource table, the number of the
 // document its top frame shows, and a way to run script in it that is safe from any thread
 // and after the view is gone.
-#include "bridge/resource_table.h"
+#include "shell/resource_table.h"
 #include "bridge/scripts.h"
 #include "support/gobject_ptr.h"
 

@@ -8,7 +8,7 @@ namespace wick::bridge {
 
 support::Result<PageUrl> parse_page_url(std::string_view text) {
   auto parsed = url::parse(text);
-  if (!parsed) return std::unexpected(parsed.error());
+  if (!parsed) return support::error_of(parsed);
   return PageUrl{std::string(parsed->scheme()), parsed->hostname(), fmt::format("{}://{}", parsed->scheme(), parsed->host())};
 }
 

@@ -1,4 +1,3 @@
-#include "bridge/args.h"
 #include "bridge/builtin_commands.h"
 
 #include <string_view>
@@ -59,27 +58,20 @@ std::optional<std::string_view> file_name(std::string_view path) {
   return parts.names.back();
 }
 
-template <class F>
-Command path_command(std::string name, F body) {
-  return {std::move(name), false, [body](Request request, Reply reply) {
-            support::Result<nlohmann::json> result = body(Args(request));
-            if (!result) return reply.error(result.error().message);
-            reply.ok(std::move(*result));
-          }};
-}
-
 }  // namespace
 
 std::vector<Command> path_commands() {
+  // Pure string work: answered on the UI thread at once.
+  auto command = [](std::string name, auto run) { return Command{std::move(name), Runs::on_ui_thread, run}; };
   return {
-      path_command("normalize", [](const Args& args) -> support::Result<nlohmann::json> {
-        auto path = args.required<std::string>("path");
-        if (!path) return std::unexpected(path.error());
+      command("normalize", [](const Call& call) -> support::Result<Payload> {
+        auto path = call.required<std::string>("path");
+        if (!path) return support::error_of(path);
         return normalize(*path);
       }),
-      path_command("join", [](const Args& args) -> support::Result<nlohmann::json> {
-        auto paths = args.required<std::vector<std::string>>("paths");
-        if (!paths) return std::unexpected(paths.error());
+      command("join", [](const Call& call) -> support::Result<Payload> {
+        auto paths = call.required<std::vector<std::string>>("paths");
+        if (!paths) return support::error_of(paths);
         std::string joined;
         for (const auto& part : *paths) {
           if (part.empty()) continue;
@@ -88,35 +80,35 @@ std::vector<Command> path_commands() {
         }
         return normalize(joined);
       }),
-      path_command("dirname", [](const Args& args) -> support::Result<nlohmann::json> {
-        auto path = args.required<std::string>("path");
-        if (!path) return std::unexpected(path.error());
+      command("dirname", [](const Call& call) -> support::Result<Payload> {
+        auto path = call.required<std::string>("path");
+        if (!path) return support::error_of(path);
         const auto parts = split(*path);
         if (parts.names.empty()) return support::fail("path has no parent directory");
         return join_names(parts.absolute, std::span(parts.names).first(parts.names.size() - 1));
       }),
-      path_command("basename", [](const Args& args) -> support::Result<nlohmann::json> {
-        auto path = args.required<std::string>("path");
-        if (!path) return std::unexpected(path.error());
-        auto ext = args.optional<std::string>("ext");
-        if (!ext) return std::unexpected(ext.error());
+      command("basename", [](const Call& call) -> support::Result<Payload> {
+        auto path = call.required<std::string>("path");
+        if (!path) return support::error_of(path);
+        auto ext = call.optional<std::string>("ext");
+        if (!ext) return support::error_of(ext);
         auto name = file_name(*path);
         if (!name) return support::fail("path has no file name");
         if (*ext && name->ends_with(**ext) && name->size() > (*ext)->size()) name->remove_suffix((*ext)->size());
         return std::string(*name);
       }),
-      path_command("extname", [](const Args& args) -> support::Result<nlohmann::json> {
-        auto path = args.required<std::string>("path");
-        if (!path) return std::unexpected(path.error());
+      command("extname", [](const Call& call) -> support::Result<Payload> {
+        auto path = call.required<std::string>("path");
+        if (!path) return support::error_of(path);
         auto name = file_name(*path);
         const auto dot = name ? name->rfind('.') : std::string_view::npos;
         // A leading dot marks a hidden file, not an extension.
         if (dot == std::string_view::npos || dot == 0) return support::fail("path has no extension");
         return std::string(name->substr(dot + 1));
       }),
-      path_command("is_absolute", [](const Args& args) -> support::Result<nlohmann::json> {
-        auto path = args.required<std::string>("path");
-        if (!path) return std::unexpected(path.error());
+      command("is_absolute", [](const Call& call) -> support::Result<Payload> {
+        auto path = call.required<std::string>("path");
+        if (!path) return support::error_of(path);
         return path->starts_with('/');
       }),
   };

@@ -1,4 +1,3 @@
-#include "bridge/args.h"
 #include "bridge/builtin_commands.h"
 
 namespace wick::bridge {
@@ -27,13 +26,12 @@ void SharedResources::clear() {
 }
 
 std::vector<Command> resources_commands(std::shared_ptr<SharedResources> shared) {
-  return {{"close", false, [shared](Request request, Reply reply) {
-             auto rid = Args(request).required<std::uint32_t>("rid");
-             if (!rid) return reply.error(rid.error().message);
-             const bool closed = (request.resources && request.resources->close(*rid)) ||
-                                 shared->close(request.caller.window_label, *rid);
-             if (!closed) return reply.error(invalid_resource_id(*rid).message);
-             reply.ok(nullptr);
+  return {{"close", Runs::on_ui_thread, [shared](const Call& call) -> support::Result<Payload> {
+             auto rid = call.required<std::uint32_t>("rid");
+             if (!rid) return support::error_of(rid);
+             if (!call.resources().close(*rid) && !shared->close(call.caller().window_label, *rid))
+               return std::unexpected(invalid_resource_id(*rid));
+             return nullptr;
            }}};
 }
 

@@ -1,7 +1,7 @@
 #include "bridge/scheme_request.h"
 
-#include "bridge/decimal.h"
-#include "bridge/json_text.h"
+#include "support/decimal.h"
+#include "support/json_text.h"
 #include "bridge/page_url.h"
 #include "bridge/scripts.h"
 #include "bridge/text.h"
@@ -40,7 +40,7 @@ support::Result<std::uint32_t> id_header(const Headers& headers, std::string_vie
   const auto* value = find_header(headers, ascii_lower(name));
   if (value == nullptr) return support::fail("missing " + std::string(name) + " header");
   if (!is_text(*value)) return support::fail(std::string(name) + " header value must be a string");
-  auto id = parse_u32(*value);
+  auto id = support::parse_u32(*value);
   if (!id) return support::fail(std::string(name) + " header value must be a numeric string");
   return *id;
 }
@@ -63,19 +63,19 @@ std::optional<std::string> mime_essence(std::string_view value) {
   return ascii_lower(essence);
 }
 
-support::Result<Payload> read_body(const Headers& headers, std::string_view body) {
+support::Result<Body> read_body(const Headers& headers, std::string_view body) {
   std::string essence = "application/octet-stream";
   if (const auto* type = find_header(headers, "content-type")) {
     auto parsed = mime_essence(*type);
     if (!parsed) return support::fail("unknown content type");
     essence = std::move(*parsed);
   }
-  if (essence == "application/octet-stream") return Payload(Bytes(body.begin(), body.end()));
+  if (essence == "application/octet-stream") return Body(Bytes(body.begin(), body.end()));
   if (essence == "application/json") {
-    if (body.empty()) return Payload(nlohmann::json(nullptr));
-    auto value = read_json(body);
-    if (!value) return std::unexpected(value.error());
-    return Payload(std::move(*value));
+    if (body.empty()) return Body(nlohmann::json(nullptr));
+    auto value = support::read_json(body);
+    if (!value) return support::error_of(value);
+    return Body(std::move(*value));
   }
   return support::fail("content type " + essence + " is not implemented");
 }
@@ -86,10 +86,10 @@ support::Result<InvokeRequest> read_request(std::string_view uri, const Headers&
   if (request.command.starts_with('/')) request.command.erase(0, 1);
 
   auto callback = id_header(headers, "Wick-Callback");
-  if (!callback) return std::unexpected(callback.error());
+  if (!callback) return support::error_of(callback);
   request.callback = *callback;
   auto error = id_header(headers, "Wick-Error");
-  if (!error) return std::unexpected(error.error());
+  if (!error) return support::error_of(error);
   request.error = *error;
 
   const auto* key = find_header(headers, "wick-invoke-key");
@@ -104,7 +104,7 @@ support::Result<InvokeRequest> read_request(std::string_view uri, const Headers&
   request.origin = *origin;
 
   auto payload = read_body(headers, body);
-  if (!payload) return std::unexpected(payload.error());
+  if (!payload) return support::error_of(payload);
   request.body = std::move(*payload);
 
   for (const auto& [name, value] : headers) request.headers[ascii_lower(name)] = value;
@@ -137,7 +137,7 @@ SchemeResponse scheme_response(const Answer& answer) {
     response.body.assign(bytes->begin(), bytes->end());
   } else {
     response.content_type = "application/json";
-    response.body = write_json(std::get<nlohmann::json>(answer.value));
+    response.body = support::write_json(std::get<Json>(answer.value));
   }
   return with_cors(std::move(response));
 }

@@ -1,6 +1,6 @@
 #include "bridge/scripts.h"
 
-#include "bridge/json_text.h"
+#include "support/json_text.h"
 #include "support/embedded.h"
 
 #include <charconv>
@@ -50,7 +50,7 @@ std::vector<std::string> init_scripts(const ScriptValues& values, const PageIden
   };
 }
 
-std::string js_string(std::string_view text) { return write_json_string(text); }
+std::string js_string(std::string_view text) { return support::write_json_string(text); }
 
 namespace {
 
@@ -67,9 +67,9 @@ void append_js_value(std::string& out, const Payload& value) {
     out += "]).buffer";
     return;
   }
-  const auto& json = std::get<nlohmann::json>(value);
+  const auto& json = std::get<Json>(value);
   const auto start = out.size();
-  append_json(out, json);
+  support::append_json(out, json);
   if (out.size() - start > kJsonParseThreshold && (json.is_object() || json.is_array())) {
     const std::string text = out.substr(start);
     out.resize(start);

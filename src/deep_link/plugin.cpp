@@ -1,6 +1,5 @@
 #include "deep_link/plugin.h"
 
-#include "bridge/args.h"
 #include "deep_link/config.h"
 #include "support/log.h"
 #include "support/url/url.h"
@@ -9,22 +8,10 @@
 #include <algorithm>
 
 namespace deep_link {
-namespace {
-
-template <class T>
-void answer(wick::Reply& reply, const support::Result<T>& result) {
-  if (!result) return reply.error(result.error().message);
-  if constexpr (std::is_void_v<T>)
-    reply.ok(nullptr);
-  else
-    reply.ok(*result);
-}
-
-}  // namespace
 
 support::Result<> DeepLinkPlugin::setup(wick::App& app) {
   auto schemes = configured_schemes(app.config().plugin_section(name()));
-  if (!schemes) return std::unexpected(schemes.error());
+  if (!schemes) return support::error_of(schemes);
   {
     std::lock_guard guard(lock_);
     app_ = &app;
@@ -42,7 +29,7 @@ void DeepLinkPlugin::handle_launch_arguments(const std::vector<std::string>& arg
   auto link = url::parse(args[1]);
   if (!link || std::ranges::find(*schemes_, link->scheme()) == schemes_->end()) return;
   links_ = std::vector{link->href()};
-  app_->events().emit(kNewUrlEvent, nlohmann::json::array({link->href()}));
+  app_->events().emit(kNewUrlEvent, wick::Json::array({link->href()}));
 }
 
 std::optional<std::vector<std::string>> DeepLinkPlugin::current_links() const {
@@ -66,23 +53,29 @@ void DeepLinkPlugin::register_all_schemes(wick::App& app) {
 }
 
 std::vector<wick::Command> DeepLinkPlugin::commands() {
-  // With a scheme argument: run `action` on it and answer with its result.
-  auto with_protocol = [this](auto action) {
-    return [this, action](wick::Request request, wick::Reply reply) {
-      auto protocol = wick::Args(request).required<std::string>("protocol");
-      if (!protocol) return reply.error(protocol.error().message);
-      answer(reply, action(launcher(*app_), *protocol));
-    };
+  // With a scheme argument: run `action` on it; registration touches files and runs
+  // programs, so these run on a worker.
+  auto with_protocol = [this](std::string name, auto action) {
+    return wick::Command{std::move(name), wick::Runs::on_worker,
+                         [this, action](const wick::Call& call) -> support::Result<wick::Payload> {
+                           auto protocol = call.required<std::string>("protocol");
+                           if (!protocol) return support::error_of(protocol);
+                           auto answer = action(launcher(*app_), *protocol);
+                           if (!answer) return support::error_of(answer);
+                           // A Result<> answers null; a Result<bool> its value.
+                           if constexpr (std::is_void_v<typename decltype(answer)::value_type>) return nullptr;
+                           else return *answer;
+                         }};
   };
   return {
-      {"get_current", true,
-       [this](wick::Request, wick::Reply reply) {
+      {"get_current", wick::Runs::on_worker,
+       [this](const wick::Call&) -> support::Result<wick::Payload> {
          const auto links = current_links();
-         reply.ok(links ? nlohmann::json(*links) : nlohmann::json(nullptr));
+         return links ? wick::Json(*links) : wick::Json(nullptr);
        }},
-      {"register", true, with_protocol(register_scheme)},
-      {"unregister", true, with_protocol(unregister_scheme)},
-      {"is_registered", true, with_protocol(is_scheme_registered)},
+      with_protocol("register", register_scheme),
+      with_protocol("unregister", unregister_scheme),
+      with_protocol("is_registered", is_scheme_registered),
   };
 }
 

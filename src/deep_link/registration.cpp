@@ -42,12 +42,12 @@ Result<> write_entry(const fs::path& path, const std::string& name, const std::s
 }  // namespace
 
 Result<> register_scheme(const Launcher& launcher, std::string_view scheme) {
-  if (!launcher.executable) return std::unexpected(launcher.executable.error());
+  if (!launcher.executable) return support::error_of(launcher.executable);
   const auto file_name = entry_file_name(*launcher.executable);
   const auto exec = exec_value(launch_target(*launcher.executable));
 
   auto data_home = support::xdg::data_home();
-  if (!data_home) return std::unexpected(data_home.error());
+  if (!data_home) return support::error_of(data_home);
   const auto applications = *data_home / "applications";
   std::error_code error;
   fs::create_directories(applications, error);
@@ -58,20 +58,20 @@ Result<> register_scheme(const Launcher& launcher, std::string_view scheme) {
   if (auto written = write_entry(applications / file_name, name, exec, mime); !written) return written;
 
   if (auto ran = run_desktop_program("update-desktop-database", {applications.native()}); !ran)
-    return std::unexpected(ran.error());
+    return support::error_of(ran);
   if (auto ran = run_desktop_program("xdg-mime", {"default", file_name, mime}); !ran)
-    return std::unexpected(ran.error());
+    return support::error_of(ran);
   return {};
 }
 
 Result<> unregister_scheme(const Launcher& launcher, std::string_view scheme) {
   auto config_home = support::xdg::config_home();
-  if (!config_home) return std::unexpected(config_home.error());
+  if (!config_home) return support::error_of(config_home);
   const auto list_path = *config_home / "mimeapps.list";
   auto associations = support::ini::read_file(list_path);
-  if (!associations) return std::unexpected(associations.error());
+  if (!associations) return support::error_of(associations);
 
-  if (!launcher.executable) return std::unexpected(launcher.executable.error());
+  if (!launcher.executable) return support::error_of(launcher.executable);
   const auto file_name = entry_file_name(*launcher.executable);
   const auto mime = mime_type(scheme);
   if (auto* defaults = associations->section("Default Applications"); defaults && defaults->get(mime) == file_name)
@@ -80,10 +80,10 @@ Result<> unregister_scheme(const Launcher& launcher, std::string_view scheme) {
 }
 
 Result<bool> is_scheme_registered(const Launcher& launcher, std::string_view scheme) {
-  if (!launcher.executable) return std::unexpected(launcher.executable.error());
+  if (!launcher.executable) return support::error_of(launcher.executable);
   const auto file_name = entry_file_name(*launcher.executable);
   auto query = run_desktop_program("xdg-mime", {"query", "default", mime_type(scheme)}, support::process::Output::capture);
-  if (!query) return std::unexpected(query.error());
+  if (!query) return support::error_of(query);
   return support::valid_utf8(query->output).find(file_name) != std::string::npos;
 }
 

@@ -1,6 +1,6 @@
 #include "opener/plugin.h"
 
-#include "bridge/args.h"
+#include "shell/command.h"
 #include "opener/open.h"
 
 #include <fmt/format.h>
@@ -12,7 +12,7 @@ template <>
 struct JsonDecoder<opener::Opener> {
   static support::Result<opener::Opener> decode(const nlohmann::json& value) {
     auto name = JsonDecoder<std::string>::decode(value);
-    if (!name) return std::unexpected(name.error());
+    if (!name) return support::error_of(name);
     if (auto named = opener::named_opener(*name)) return *named;
     return support::fail(fmt::format("unknown program {}", *name));
   }
@@ -23,27 +23,26 @@ struct JsonDecoder<opener::Opener> {
 namespace opener {
 namespace {
 
-void open(wick::Request request, wick::Reply reply) {
-  wick::Args args(request);
-  auto path = args.required<std::string>("path");
-  if (!path) return reply.error(path.error().message);
-  auto with = args.optional<Opener>("with");
-  if (!with) return reply.error(with.error().message);
-  if (auto opened = open_link(*path, *with); !opened) return reply.error(opened.error().message);
-  reply.ok(nullptr);
+support::Result<wick::Payload> open(const wick::Call& call) {
+  auto path = call.required<std::string>("path");
+  if (!path) return support::error_of(path);
+  auto with = call.optional<Opener>("with");
+  if (!with) return support::error_of(with);
+  if (auto opened = open_link(*path, *with); !opened) return support::error_of(opened);
+  return nullptr;
 }
 
 // Should a grant ever reach a process command, it still runs nothing.
-void refuse_process_command(wick::Request request, wick::Reply reply) {
-  reply.error(fmt::format("{} is not offered to pages", request.command));
+support::Result<wick::Payload> refuse_process_command(const wick::Call& call) {
+  return support::fail(fmt::format("{} is not offered to pages", call.command()));
 }
 
 }  // namespace
 
 std::vector<wick::Command> OpenerPlugin::commands() {
-  std::vector<wick::Command> commands{{"open", true, open}};
+  std::vector<wick::Command> commands{{"open", wick::Runs::on_worker, open}};
   for (const auto* name : {"execute", "spawn", "stdin_write", "kill"})
-    commands.push_back({name, false, refuse_process_command});
+    commands.push_back({name, wick::Runs::on_ui_thread, refuse_process_command});
   return commands;
 }
 

@@ -43,15 +43,15 @@ void Events::set_page_sink(PageSink sink) {
   page_sink_ = std::move(sink);
 }
 
-void Events::emit(std::string_view name, const nlohmann::json& payload) {
+void Events::emit(std::string_view name, const Json& payload) {
   deliver(name, payload, [](const EventTarget&) { return true; });
 }
 
-void Events::emit_to(const EventTarget& target, std::string_view name, const nlohmann::json& payload) {
+void Events::emit_to(const EventTarget& target, std::string_view name, const Json& payload) {
   deliver(name, payload, [&target](const EventTarget& listener) { return addresses(target, listener); });
 }
 
-void Events::emit_window_event(std::string_view window_label, std::string_view name, const nlohmann::json& payload) {
+void Events::emit_window_event(std::string_view window_label, std::string_view name, const Json& payload) {
   using K = EventTarget::Kind;
   deliver(name, payload, [window_label](const EventTarget& listener) {
     return listener.label == window_label &&
@@ -72,7 +72,7 @@ bool Events::close_is_prevented(std::string_view window_label) const {
   return false;
 }
 
-void Events::deliver(std::string_view name, const nlohmann::json& payload,
+void Events::deliver(std::string_view name, const Json& payload,
                      const std::function<bool(const EventTarget&)>& chosen) {
   std::vector<std::pair<std::uint32_t, Handler>> core;
   std::vector<std::pair<std::string, std::vector<std::uint32_t>>> pages;
@@ -94,7 +94,7 @@ void Events::deliver(std::string_view name, const nlohmann::json& payload,
   if (core.empty() && pages.empty()) return;
   // Payloads may carry text from anywhere (a file name, a page's emit): never let one
   // invalid UTF-8 sequence throw inside a delivery.
-  const std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
   for (auto& [id, handler] : core) handler(Event{std::string(name), text, id});
   if (sink)
     for (const auto& [webview, ids] : pages) sink(webview, name, text, ids);

@@ -6,7 +6,7 @@
 // thread; page listeners are reached through the page sink the bridge installs, which
 // evaluates the delivery script in the page. The registry lock is not held while either
 // runs, so a listener may listen or emit itself.
-#include <nlohmann/json.hpp>
+#include "shell/payload.h"
 
 #include <atomic>
 #include <cstdint>
@@ -71,12 +71,12 @@ class Events {
   void set_page_sink(PageSink sink);
 
   // Delivers to every listener of `name`, whatever its target.
-  void emit(std::string_view name, const nlohmann::json& payload);
+  void emit(std::string_view name, const Json& payload);
   // Delivers to the listeners that `target` addresses.
-  void emit_to(const EventTarget& target, std::string_view name, const nlohmann::json& payload);
+  void emit_to(const EventTarget& target, std::string_view name, const Json& payload);
   // A shell window event: delivered once to each listener whose target names the window,
   // whether as "AnyLabel", "Window" or "WebviewWindow".
-  void emit_window_event(std::string_view window_label, std::string_view name, const nlohmann::json& payload);
+  void emit_window_event(std::string_view window_label, std::string_view name, const Json& payload);
 
   // Whether the shell leaves a close request of the window to its page: true when a page
   // listens for close requests with a "Window" or "WebviewWindow" target naming it.
@@ -96,7 +96,7 @@ class Events {
   // web view label -> event name -> listeners
   using PageListeners = std::map<std::string, std::map<std::string, std::vector<PageListener>, std::less<>>, std::less<>>;
 
-  void deliver(std::string_view name, const nlohmann::json& payload, const std::function<bool(const EventTarget&)>& chosen);
+  void deliver(std::string_view name, const Json& payload, const std::function<bool(const EventTarget&)>& chosen);
 
   std::atomic<std::uint32_t> next_id_{0};
   mutable std::mutex lock_;

@@ -86,7 +86,7 @@ support::Result<std::unique_ptr<Runtime>> Builder::build(context::GeneratedConte
   // All plugins are known before the first one runs, so a hand-over served while later
   // plugins are still being set up finds them (and their own not-yet-set-up state).
   for (auto& p : plugins_) app.add_plugin(std::move(p));
-  if (auto set_up = app.set_up_plugins(); !set_up) return std::unexpected(set_up.error());
+  if (auto set_up = app.set_up_plugins(); !set_up) return support::error_of(set_up);
   return runtime;
 }
 

@@ -24,7 +24,7 @@ std::string working_directory() {
 
 support::Result<> hand_over(const ServiceNames& names, const std::vector<std::string>& argv, const std::string& cwd) {
   auto connection = connect_session_bus();
-  if (!connection) return std::unexpected(connection.error());
+  if (!connection) return support::error_of(connection);
   std::vector<const gchar*> strv;
   for (const auto& arg : argv) strv.push_back(arg.c_str());
   GVariant* args = g_variant_new_strv(strv.data(), static_cast<gssize>(strv.size()));

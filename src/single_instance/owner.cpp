@@ -45,7 +45,7 @@ support::Result<Owner::Claim> Owner::claim(const ServiceNames& names, Handler ha
   auto request = outcome.get();
   if (request && *request == NameRequest::owned) return Claim{std::move(owner)};
   owner->thread_.join();  // it has stopped after reporting
-  if (!request) return std::unexpected(request.error());
+  if (!request) return support::error_of(request);
   return Claim{NameTaken{}};
 }
 
@@ -67,7 +67,7 @@ void Owner::serve(std::promise<support::Result<NameRequest>>& started) {
   g_main_context_push_thread_default(context_.get());
   auto connection = connect_session_bus();
   if (!connection) {
-    started.set_value(std::unexpected(connection.error()));
+    started.set_value(support::error_of(connection));
     g_main_context_pop_thread_default(context_.get());
     return;
   }

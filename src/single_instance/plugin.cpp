@@ -9,7 +9,7 @@ SingleInstancePlugin::SingleInstancePlugin(Callback on_second_instance)
 
 support::Result<> SingleInstancePlugin::setup(wick::App& app) {
   auto names = checked_service_names(app.config().identifier);
-  if (!names) return std::unexpected(names.error());
+  if (!names) return support::error_of(names);
 
   auto claim = Owner::claim(*names, [this, &app](std::vector<std::string> argv, std::string cwd) {
     on_second_instance_(app, std::move(argv), std::move(cwd));

@@ -18,4 +18,10 @@ inline std::unexpected<Error> fail(std::string message) {
   return std::unexpected(Error{std::move(message)});
 }
 
+// Passes a failed result's error on: `if (!x) return support::error_of(x);`
+template <class T>
+std::unexpected<Error> error_of(const Result<T>& failed) {
+  return std::unexpected(failed.error());
+}
+
 }  // namespace support

@@ -90,7 +90,7 @@ Result<Outcome> run(const std::string& program, const std::vector<std::string>& 
   }
 
   const auto pid = spawn(program, args, actions);
-  if (!pid) return std::unexpected(pid.error());
+  if (!pid) return support::error_of(pid);
 
   Outcome outcome;
   if (output == Output::capture) {
@@ -117,7 +117,7 @@ Result<Outcome> run_with_input(const std::string& program, const std::vector<std
   posix_spawn_file_actions_adddup2(&actions.actions, output_child.get(), STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions.actions, output_child.get(), STDERR_FILENO);
   const auto pid = spawn(program, args, actions);
-  if (!pid) return std::unexpected(pid.error());
+  if (!pid) return support::error_of(pid);
   input_child.reset();
   output_child.reset();
 
@@ -127,7 +127,7 @@ Result<Outcome> run_with_input(const std::string& program, const std::vector<std
   Outcome outcome;
   outcome.output = read_all(output_parent.get());
   outcome.exit_status = wait_for(*pid);
-  if (!sent) return std::unexpected(sent.error());
+  if (!sent) return support::error_of(sent);
   return outcome;
 }
 

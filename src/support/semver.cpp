@@ -27,28 +27,28 @@ class Reader {
     if (text_.empty()) return fail("empty string, expected a semver version");
     Version v;
     auto major = number("major version number");
-    if (!major) return std::unexpected(major.error());
+    if (!major) return support::error_of(major);
     v.major = *major;
-    if (auto dot = expect_dot("major version number"); !dot) return std::unexpected(dot.error());
+    if (auto dot = expect_dot("major version number"); !dot) return support::error_of(dot);
     auto minor = number("minor version number");
-    if (!minor) return std::unexpected(minor.error());
+    if (!minor) return support::error_of(minor);
     v.minor = *minor;
-    if (auto dot = expect_dot("minor version number"); !dot) return std::unexpected(dot.error());
+    if (auto dot = expect_dot("minor version number"); !dot) return support::error_of(dot);
     auto patch = number("patch version number");
-    if (!patch) return std::unexpected(patch.error());
+    if (!patch) return support::error_of(patch);
     v.patch = *patch;
     if (at_end()) return v;
     if (peek() == '-') {
       ++pos_;
       auto pre = identifiers("pre-release identifier", true);
-      if (!pre) return std::unexpected(pre.error());
+      if (!pre) return support::error_of(pre);
       v.pre = std::move(*pre);
       if (at_end()) return v;
     }
     if (peek() == '+') {
       ++pos_;
       auto build = identifiers("build metadata", false);
-      if (!build) return std::unexpected(build.error());
+      if (!build) return support::error_of(build);
       v.build = std::move(*build);
       if (at_end()) return v;
     }

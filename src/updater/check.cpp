@@ -86,7 +86,7 @@ support::Result<std::optional<PendingUpdate>> check(const Settings& settings, co
                                                     const CheckOptions& options) {
   // Preparation.
   if (settings.endpoints.empty()) return support::fail(kNoEndpointsError);
-  if (!installation.install_target) return std::unexpected(installation.install_target.error());
+  if (!installation.install_target) return support::error_of(installation.install_target);
   const auto extra_headers = merge_headers(options.headers);
   auto request_headers = extra_headers;
   if (std::ranges::none_of(request_headers,
@@ -100,7 +100,7 @@ support::Result<std::optional<PendingUpdate>> check(const Settings& settings, co
   std::optional<std::pair<nlohmann::json, Manifest>> found;
   for (const auto& endpoint : settings.endpoints) {
     auto templated = url::parse(apply_template(endpoint.href(), version_text, target, kind_word));
-    if (!templated) return std::unexpected(templated.error());
+    if (!templated) return support::error_of(templated);
 
     auto client = http::Client::create(client_options(settings, options.timeout, options.proxy));
     if (!client) return std::unexpected(client.error().error());
@@ -156,7 +156,7 @@ support::Result<std::optional<PendingUpdate>> check(const Settings& settings, co
 
   const bool offered = should_offer(installation.current_version, manifest.version, options.allow_downgrades);
   auto entry = select_entry(manifest, options.target, installation.package_kind);
-  if (!entry) return std::unexpected(entry.error());
+  if (!entry) return support::error_of(entry);
   if (!offered) return std::nullopt;
 
   return PendingUpdate{

@@ -5,8 +5,7 @@
 #include <limits>
 #include <memory>
 
-#include "bridge/args.h"
-#include "bridge/resource_table.h"
+#include "shell/command.h"
 #include "updater/download.h"
 #include "updater/install/install.h"
 #include "updater/metadata.h"
@@ -23,9 +22,9 @@ struct JsonDecoder<support::http::Header> {
     if (value.size() != 2)
       return support::fail(fmt::format("invalid length {}, expected a tuple of size 2", value.size()));
     auto name = JsonDecoder<std::string>::decode(value[0]);
-    if (!name) return std::unexpected(name.error());
+    if (!name) return support::error_of(name);
     auto text = JsonDecoder<std::string>::decode(value[1]);
-    if (!text) return std::unexpected(text.error());
+    if (!text) return support::error_of(text);
     return support::http::Header{std::move(*name), std::move(*text)};
   }
 };
@@ -39,8 +38,8 @@ using Headers = std::vector<support::http::Header>;
 
 support::Result<Headers> checked_headers(Headers headers) {
   for (const auto& header : headers) {
-    if (auto ok = support::http::check_header_name(header.name); !ok) return std::unexpected(ok.error());
-    if (auto ok = support::http::check_header_value(header.value); !ok) return std::unexpected(ok.error());
+    if (auto ok = support::http::check_header_name(header.name); !ok) return support::error_of(ok);
+    if (auto ok = support::http::check_header_value(header.value); !ok) return support::error_of(ok);
   }
   return headers;
 }
@@ -53,28 +52,28 @@ std::optional<std::chrono::milliseconds> milliseconds(const std::optional<std::u
   return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(std::min(*ms, kMost)));
 }
 
-support::Result<CheckOptions> check_options(const wick::Args& args) {
+support::Result<CheckOptions> check_options(const wick::Call& args) {
   auto headers = args.optional<Headers>("headers");
-  if (!headers) return std::unexpected(headers.error());
+  if (!headers) return support::error_of(headers);
   auto timeout = args.optional<std::uint64_t>("timeout");
-  if (!timeout) return std::unexpected(timeout.error());
+  if (!timeout) return support::error_of(timeout);
   auto proxy = args.optional<std::string>("proxy");
-  if (!proxy) return std::unexpected(proxy.error());
+  if (!proxy) return support::error_of(proxy);
   auto target = args.optional<std::string>("target");
-  if (!target) return std::unexpected(target.error());
+  if (!target) return support::error_of(target);
   auto allow_downgrades = args.optional<bool>("allowDowngrades");
-  if (!allow_downgrades) return std::unexpected(allow_downgrades.error());
+  if (!allow_downgrades) return support::error_of(allow_downgrades);
 
   CheckOptions options;
   if (*headers) {
     auto checked = checked_headers(std::move(**headers));
-    if (!checked) return std::unexpected(checked.error());
+    if (!checked) return support::error_of(checked);
     options.headers = std::move(*checked);
   }
   options.timeout = milliseconds(*timeout);
   if (*proxy) {
     auto parsed = url::parse(**proxy);
-    if (!parsed) return std::unexpected(parsed.error());
+    if (!parsed) return support::error_of(parsed);
     options.proxy = std::move(*parsed);
   }
   options.target = std::move(*target);
@@ -89,23 +88,22 @@ struct DownloadCall {
   DownloadOptions options;
 };
 
-support::Result<DownloadCall> download_call(const wick::Request& request) {
-  const wick::Args args(request);
+support::Result<DownloadCall> download_call(const wick::Call& args) {
   auto rid = args.required<std::uint32_t>("rid");
-  if (!rid) return std::unexpected(rid.error());
+  if (!rid) return support::error_of(rid);
   auto channel = args.channel("onEvent");
-  if (!channel) return std::unexpected(channel.error());
+  if (!channel) return support::error_of(channel);
   auto headers = args.optional<Headers>("headers");
-  if (!headers) return std::unexpected(headers.error());
+  if (!headers) return support::error_of(headers);
   auto timeout = args.optional<std::uint64_t>("timeout");
-  if (!timeout) return std::unexpected(timeout.error());
+  if (!timeout) return support::error_of(timeout);
 
-  auto update = request.resources->get<PendingUpdate>(*rid);
-  if (!update) return std::unexpected(update.error());
+  auto update = args.resources().get<PendingUpdate>(*rid);
+  if (!update) return support::error_of(update);
   DownloadOptions options{.headers = std::nullopt, .timeout = milliseconds(*timeout)};
   if (*headers) {
     auto checked = checked_headers(std::move(**headers));
-    if (!checked) return std::unexpected(checked.error());
+    if (!checked) return support::error_of(checked);
     options.headers = std::move(*checked);
   }
   return DownloadCall{std::move(*update), std::move(*channel), std::move(options)};
@@ -125,7 +123,7 @@ support::Result<std::string> download_with_progress(const DownloadCall& call) {
                channel.send(
                    {{"event", "Started"},
                     {"data",
-                     {{"contentLength", content_length ? nlohmann::json(*content_length) : nlohmann::json(nullptr)}}}});
+                     {{"contentLength", content_length ? wick::Json(*content_length) : wick::Json(nullptr)}}}});
              channel.send({{"event", "Progress"}, {"data", {{"chunkLength", chunk_length}}}});
            },
        .on_finish =
@@ -138,65 +136,63 @@ support::Result<void> install_for(const UpdaterPlugin& plugin, const PendingUpda
   return install(plugin.installation().package_kind, bytes, update.install_target);
 }
 
-void check_command(const UpdaterPlugin& plugin, const wick::Request& request, const wick::Reply& reply) {
-  auto options = check_options(wick::Args(request));
-  if (!options) return reply.error(options.error().message);
+support::Result<wick::Payload> check_command(const UpdaterPlugin& plugin, const wick::Call& call) {
+  auto options = check_options(call);
+  if (!options) return support::error_of(options);
   auto update = plugin.check(*options);
-  if (!update) return reply.error(update.error().message);
-  if (!*update) return reply.ok(nullptr);
+  if (!update) return support::error_of(update);
+  if (!*update) return nullptr;
   auto metadata = update_metadata(**update);
-  if (!metadata) return reply.error(metadata.error().message);
-  (*metadata)["rid"] = request.resources->add(std::make_shared<PendingUpdate>(std::move(**update)));
-  reply.ok(std::move(*metadata));
+  if (!metadata) return support::error_of(metadata);
+  (*metadata)["rid"] = call.resources().add(std::make_shared<PendingUpdate>(std::move(**update)));
+  return std::move(*metadata);
 }
 
-void download_command(const wick::Request& request, const wick::Reply& reply) {
-  auto call = download_call(request);
-  if (!call) return reply.error(call.error().message);
-  auto package = download_with_progress(*call);
-  if (!package) return reply.error(package.error().message);
-  reply.ok(request.resources->add(std::make_shared<DownloadedPackage>(DownloadedPackage{std::move(*package)})));
+support::Result<wick::Payload> download_command(const wick::Call& call) {
+  auto args = download_call(call);
+  if (!args) return support::error_of(args);
+  auto package = download_with_progress(*args);
+  if (!package) return support::error_of(package);
+  return call.resources().add(std::make_shared<DownloadedPackage>(DownloadedPackage{std::move(*package)}));
 }
 
-void install_command(const UpdaterPlugin& plugin, const wick::Request& request, const wick::Reply& reply) {
-  const wick::Args args(request);
-  auto update_rid = args.required<std::uint32_t>("updateRid");
-  if (!update_rid) return reply.error(update_rid.error().message);
-  auto bytes_rid = args.required<std::uint32_t>("bytesRid");
-  if (!bytes_rid) return reply.error(bytes_rid.error().message);
-  auto update = request.resources->get<PendingUpdate>(*update_rid);
-  if (!update) return reply.error(update.error().message);
-  auto package = request.resources->get<DownloadedPackage>(*bytes_rid);
-  if (!package) return reply.error(package.error().message);
+support::Result<wick::Payload> install_command(const UpdaterPlugin& plugin, const wick::Call& call) {
+  auto update_rid = call.required<std::uint32_t>("updateRid");
+  if (!update_rid) return support::error_of(update_rid);
+  auto bytes_rid = call.required<std::uint32_t>("bytesRid");
+  if (!bytes_rid) return support::error_of(bytes_rid);
+  auto update = call.resources().get<PendingUpdate>(*update_rid);
+  if (!update) return support::error_of(update);
+  auto package = call.resources().get<DownloadedPackage>(*bytes_rid);
+  if (!package) return support::error_of(package);
 
-  if (auto installed = install_for(plugin, **update, (*package)->bytes); !installed)
-    return reply.error(installed.error().message);
-  // Another call may have closed it meanwhile; the installation stands either
-  // way.
-  (void)request.resources->close(*bytes_rid);
-  reply.ok(nullptr);
+  if (auto installed = install_for(plugin, **update, (*package)->bytes); !installed) return support::error_of(installed);
+  // Another call may have closed it meanwhile; the installation stands either way.
+  (void)call.resources().close(*bytes_rid);
+  return nullptr;
 }
 
-void download_and_install_command(const UpdaterPlugin& plugin, const wick::Request& request, const wick::Reply& reply) {
-  auto call = download_call(request);
-  if (!call) return reply.error(call.error().message);
-  auto package = download_with_progress(*call);
-  if (!package) return reply.error(package.error().message);
-  if (auto installed = install_for(plugin, *call->update, *package); !installed)
-    return reply.error(installed.error().message);
-  reply.ok(nullptr);
+support::Result<wick::Payload> download_and_install_command(const UpdaterPlugin& plugin, const wick::Call& call) {
+  auto args = download_call(call);
+  if (!args) return support::error_of(args);
+  auto package = download_with_progress(*args);
+  if (!package) return support::error_of(package);
+  if (auto installed = install_for(plugin, *args->update, *package); !installed) return support::error_of(installed);
+  return nullptr;
 }
 
 }  // namespace
 
 std::vector<wick::Command> page_commands(const UpdaterPlugin& plugin) {
+  // All of them wait on the network, a package manager or the disk.
   const auto* p = &plugin;
+  using wick::Runs;
   return {
-      {"check", true, [p](wick::Request request, wick::Reply reply) { check_command(*p, request, reply); }},
-      {"download", true, [](wick::Request request, wick::Reply reply) { download_command(request, reply); }},
-      {"install", true, [p](wick::Request request, wick::Reply reply) { install_command(*p, request, reply); }},
-      {"download_and_install", true,
-       [p](wick::Request request, wick::Reply reply) { download_and_install_command(*p, request, reply); }},
+      {"check", Runs::on_worker, [p](const wick::Call& call) { return check_command(*p, call); }},
+      {"download", Runs::on_worker, download_command},
+      {"install", Runs::on_worker, [p](const wick::Call& call) { return install_command(*p, call); }},
+      {"download_and_install", Runs::on_worker,
+       [p](const wick::Call& call) { return download_and_install_command(*p, call); }},
   };
 }
 

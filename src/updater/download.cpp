@@ -71,8 +71,8 @@ support::Result<std::string> download(const PendingUpdate& update, const Downloa
   if (!successful(head->status)) return support::fail(download_status_error(head->status));
   if (progress.on_finish) progress.on_finish();
 
-  if (!verifier) return std::unexpected(verifier.error());
-  if (auto verified = verifier->finish(); !verified) return std::unexpected(verified.error());
+  if (!verifier) return support::error_of(verifier);
+  if (auto verified = verifier->finish(); !verified) return support::error_of(verified);
   return package;
 }
 

@@ -1,6 +1,6 @@
 #include "updater/manifest.h"
 
-#include "updater/json_shape.h"
+#include "support/json_shape.h"
 
 #include <fmt/format.h>
 
@@ -18,38 +18,38 @@ const json* optional_member(const json& object, std::string_view name) {
 support::Result<std::optional<std::string>> optional_string(const json& object, std::string_view name) {
   const json* value = optional_member(object, name);
   if (!value) return std::nullopt;
-  if (!value->is_string()) return support::fail(json_shape::invalid_type(*value, "a string"));
+  if (!value->is_string()) return support::fail(support::json_shape::invalid_type(*value, "a string"));
   return value->get<std::string>();
 }
 
 support::Result<url::Url> url_value(const json& value) {
-  if (!value.is_string()) return support::fail(json_shape::invalid_type(value, "a URL string"));
+  if (!value.is_string()) return support::fail(support::json_shape::invalid_type(value, "a URL string"));
   auto parsed = url::parse(value.get<std::string>());
   if (!parsed)
     return support::fail(
-        fmt::format("invalid value: {}, expected {}", json_shape::describe(value), parsed.error().message));
+        fmt::format("invalid value: {}, expected {}", support::json_shape::describe(value), parsed.error().message));
   return std::move(*parsed);
 }
 
 support::Result<PlatformEntry> platform_entry(const json& value) {
-  if (!value.is_object()) return support::fail(json_shape::invalid_type(value, "struct ReleaseManifestPlatform"));
+  if (!value.is_object()) return support::fail(support::json_shape::invalid_type(value, "struct ReleaseManifestPlatform"));
   const auto url = value.find("url");
-  if (url == value.end()) return support::fail(json_shape::missing_field("url"));
+  if (url == value.end()) return support::fail(support::json_shape::missing_field("url"));
   auto parsed = url_value(*url);
-  if (!parsed) return std::unexpected(parsed.error());
+  if (!parsed) return support::error_of(parsed);
   const auto signature = value.find("signature");
-  if (signature == value.end()) return support::fail(json_shape::missing_field("signature"));
-  if (!signature->is_string()) return support::fail(json_shape::invalid_type(*signature, "a string"));
+  if (signature == value.end()) return support::fail(support::json_shape::missing_field("signature"));
+  if (!signature->is_string()) return support::fail(support::json_shape::invalid_type(*signature, "a string"));
   return PlatformEntry{std::move(*parsed), signature->get<std::string>()};
 }
 
 support::Result<support::semver::Version> version_of(const json& object) {
   const auto version = object.find("version");
   const auto name = object.find("name");
-  if (version != object.end() && name != object.end()) return support::fail(json_shape::duplicate_field("version"));
-  if (version == object.end() && name == object.end()) return support::fail(json_shape::missing_field("version"));
+  if (version != object.end() && name != object.end()) return support::fail(support::json_shape::duplicate_field("version"));
+  if (version == object.end() && name == object.end()) return support::fail(support::json_shape::missing_field("version"));
   const json& value = version != object.end() ? *version : *name;
-  if (!value.is_string()) return support::fail(json_shape::invalid_type(value, "a string"));
+  if (!value.is_string()) return support::fail(support::json_shape::invalid_type(value, "a string"));
   std::string_view text = value.get_ref<const std::string&>();
   while (text.starts_with('v')) text.remove_prefix(1);
   auto parsed = support::semver::parse(text);
@@ -60,19 +60,19 @@ support::Result<support::semver::Version> version_of(const json& object) {
 }  // namespace
 
 support::Result<Manifest> read_manifest(const json& value) {
-  if (!value.is_object()) return support::fail(json_shape::invalid_type(value, "struct RemoteRelease"));
+  if (!value.is_object()) return support::fail(support::json_shape::invalid_type(value, "struct RemoteRelease"));
   Manifest manifest;
 
   auto version = version_of(value);
-  if (!version) return std::unexpected(version.error());
+  if (!version) return support::error_of(version);
   manifest.version = std::move(*version);
 
   auto notes = optional_string(value, "notes");
-  if (!notes) return std::unexpected(notes.error());
+  if (!notes) return support::error_of(notes);
   manifest.notes = std::move(*notes);
 
   auto date = optional_string(value, "pub_date");
-  if (!date) return std::unexpected(date.error());
+  if (!date) return support::error_of(date);
   if (*date) {
     auto parsed = support::rfc3339::parse(**date);
     if (!parsed) return support::fail("invalid value for `pub_date`: " + parsed.error().message);
@@ -80,11 +80,11 @@ support::Result<Manifest> read_manifest(const json& value) {
   }
 
   if (const json* platforms = optional_member(value, "platforms")) {
-    if (!platforms->is_object()) return support::fail(json_shape::invalid_type(*platforms, "a map"));
+    if (!platforms->is_object()) return support::fail(support::json_shape::invalid_type(*platforms, "a map"));
     Platforms entries;
     for (const auto& [key, entry] : platforms->items()) {
       auto read = platform_entry(entry);
-      if (!read) return std::unexpected(read.error());
+      if (!read) return support::error_of(read);
       entries.emplace(key, std::move(*read));
     }
     manifest.entries = std::move(entries);
@@ -94,9 +94,9 @@ support::Result<Manifest> read_manifest(const json& value) {
   const json* url = optional_member(value, "url");
   if (!url) return support::fail(kFlatUrlMissing);
   auto parsed = url_value(*url);
-  if (!parsed) return std::unexpected(parsed.error());
+  if (!parsed) return support::error_of(parsed);
   auto signature = optional_string(value, "signature");
-  if (!signature) return std::unexpected(signature.error());
+  if (!signature) return support::error_of(signature);
   if (!*signature) return support::fail(kFlatSignatureMissing);
   manifest.entries = PlatformEntry{std::move(*parsed), std::move(**signature)};
   return manifest;

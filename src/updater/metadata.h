@@ -10,7 +10,7 @@ namespace updater {
 
 // {"currentVersion", "version", "date", "body", "rawJson"}. "date" is the publication date
 // in RFC 3339 form again (null without one); one that cannot be rendered fails with
-// "Failed to format date".
-support::Result<nlohmann::json> update_metadata(const PendingUpdate& update);
+// "Failed to format date". Members stay in that order.
+support::Result<nlohmann::ordered_json> update_metadata(const PendingUpdate& update);
 
 }  // namespace updater

@@ -8,7 +8,7 @@ namespace updater {
 
 support::Result<> UpdaterPlugin::setup(wick::App& app) {
   auto settings = read_settings(app.config().plugin_section(name()));
-  if (!settings) return std::unexpected(settings.error());
+  if (!settings) return support::error_of(settings);
   auto version = support::semver::parse(app.config().version);
   if (!version) return support::fail("invalid application version: " + version.error().message);
 

@@ -1,6 +1,6 @@
 #include "window_state/plugin.h"
 
-#include "bridge/args.h"
+#include "shell/command.h"
 #include "shell/events.h"
 #include "shell/ui_thread.h"
 #include "window_state/state_file.h"
@@ -13,15 +13,16 @@ namespace window_state {
 namespace {
 
 // The call's "flags", or every flag when it is missing or null.
-support::Result<StateFlags> requested_flags(const wick::Request& request) {
-  auto flags = wick::Args(request).optional<std::uint32_t>("flags");
-  if (!flags) return std::unexpected(flags.error());
+support::Result<StateFlags> requested_flags(const wick::Call& call) {
+  auto flags = call.optional<std::uint32_t>("flags");
+  if (!flags) return support::error_of(flags);
   return checked_flags(flags->value_or(kAllFlags));
 }
 
-void answer(const wick::Reply& reply, const support::Result<>& result) {
-  if (result) reply.ok(nullptr);
-  else reply.error(result.error().message);
+// Null once done.
+support::Result<wick::Payload> done(const support::Result<>& result) {
+  if (!result) return support::error_of(result);
+  return nullptr;
 }
 
 // The two integer members of a window event's payload, e.g. "width" and "height".
@@ -83,24 +84,24 @@ std::vector<wick::Command> WindowStatePlugin::commands() {
   // The store's work runs on the UI thread, where its tracking runs too: its locks are then
   // never held by a worker that waits for the UI thread to answer a window query.
   return {
-      {"save_window_state", true,
-       [this](wick::Request request, wick::Reply reply) {
-         auto flags = requested_flags(request);
-         if (!flags) return reply.error(flags.error().message);
-         answer(reply, wick::ui::call([&] { return store_.save(*app_, *flags); }));
+      {"save_window_state", wick::Runs::on_worker,
+       [this](const wick::Call& call) -> support::Result<wick::Payload> {
+         auto flags = requested_flags(call);
+         if (!flags) return support::error_of(flags);
+         return done(wick::ui::call([&] { return store_.save(*app_, *flags); }));
        }},
-      {"restore_state", true,
-       [this](wick::Request request, wick::Reply reply) {
-         auto label = wick::Args(request).required<std::string>("label");
-         if (!label) return reply.error(label.error().message);
-         auto flags = requested_flags(request);
-         if (!flags) return reply.error(flags.error().message);
+      {"restore_state", wick::Runs::on_worker,
+       [this](const wick::Call& call) -> support::Result<wick::Payload> {
+         auto label = call.required<std::string>("label");
+         if (!label) return support::error_of(label);
+         auto flags = requested_flags(call);
+         if (!flags) return support::error_of(flags);
          auto window = app_->window(*label);
-         if (!window) return reply.error(fmt::format("Couldn't find window with label: {}", *label));
-         answer(reply, wick::ui::call([&] { return store_.restore(*window, *flags); }));
+         if (!window) return support::fail(fmt::format("Couldn't find window with label: {}", *label));
+         return done(wick::ui::call([&] { return store_.restore(*window, *flags); }));
        }},
-      {"filename", false,
-       [](wick::Request, wick::Reply reply) { reply.ok(std::string(kFileName)); }},
+      {"filename", wick::Runs::on_ui_thread,
+       [](const wick::Call&) -> support::Result<wick::Payload> { return std::string(kFileName); }},
   };
 }
 

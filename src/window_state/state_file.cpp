@@ -66,7 +66,7 @@ support::Result<> read_member(WindowState& state, const Field& field, const nloh
         } else {
           auto number = integer<T>(field.name, value,
                                    std::is_signed_v<T> ? "a signed 32-bit integer" : "an unsigned 32-bit integer");
-          if (!number) return std::unexpected(number.error());
+          if (!number) return support::error_of(number);
           state.*member = *number;
         }
         return {};
@@ -81,7 +81,7 @@ support::Result<WindowState> read_record(std::string_view label, const nlohmann:
   for (const auto& field : kFields) {
     auto value = record.find(field.name);
     if (value == record.end()) return support::fail(fmt::format("missing field `{}`", field.name));
-    if (auto read = read_member(state, field, *value); !read) return std::unexpected(read.error());
+    if (auto read = read_member(state, field, *value); !read) return support::error_of(read);
   }
   return state;
 }
@@ -112,7 +112,7 @@ support::Result<Cache> parse_state_file(std::string_view text) {
   Cache cache;
   for (const auto& [label, record] : document.items()) {
     auto state = read_record(label, record);
-    if (!state) return std::unexpected(state.error());
+    if (!state) return support::error_of(state);
     cache.emplace(label, *state);
   }
   return cache;
@@ -138,7 +138,7 @@ support::Result<std::filesystem::path> state_file_path(std::string_view identifi
     config_home = xdg;
   } else {
     auto home = support::xdg::home_dir();
-    if (!home) return std::unexpected(home.error());
+    if (!home) return support::error_of(home);
     config_home = *home / ".config";
   }
   return config_home / identifier / kFileName;

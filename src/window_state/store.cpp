@@ -34,7 +34,7 @@ std::optional<std::string> read_text(const std::filesystem::path& path) {
 // Sets `target` from a query, or passes the query's error on.
 template <class T, class U>
 support::Result<> read_into(U& target, const support::Result<T>& value) {
-  if (!value) return std::unexpected(value.error());
+  if (!value) return support::error_of(value);
   target = *value;
   return {};
 }
@@ -47,7 +47,7 @@ support::Result<> apply(wick::Window& window, const WindowState& state, StateFla
     if (auto done = window.set_decorations(state.decorated); !done) return done;
   if (has(flags, kPosition)) {
     auto monitors = window.available_monitors();
-    if (!monitors) return std::unexpected(monitors.error());
+    if (!monitors) return support::error_of(monitors);
     // A maximized window is put where it was before the maximize, so un-maximizing it later
     // brings it back there.
     const wick::PhysicalPosition target =
@@ -65,28 +65,37 @@ support::Result<> apply(wick::Window& window, const WindowState& state, StateFla
   return {};
 }
 
-support::Result<WindowState> live_state(const wick::Window& window, StateFlags flags) {
-  WindowState state;
+// The window's size (unless it is 0×0: not laid out yet) and position.
+support::Result<> read_place(const wick::Window& window, WindowState& state, StateFlags flags) {
   if (has(flags, kSize)) {
     auto size = window.inner_size();
-    if (!size) return std::unexpected(size.error());
-    state.width = size->width;
-    state.height = size->height;
+    if (!size) return support::error_of(size);
+    if (size->width > 0 && size->height > 0) {
+      state.width = size->width;
+      state.height = size->height;
+    }
   }
   if (has(flags, kPosition)) {
     auto position = window.outer_position();
-    if (!position) return std::unexpected(position.error());
+    if (!position) return support::error_of(position);
     state.x = position->x;
     state.y = position->y;
   }
+  return {};
+}
+
+// The window as it is, to be recorded when there is no usable record.
+support::Result<WindowState> live_state(const wick::Window& window, StateFlags flags) {
+  WindowState state;
+  if (auto read = read_place(window, state, flags); !read) return support::error_of(read);
   if (has(flags, kMaximized))
-    if (auto read = read_into(state.maximized, window.is_maximized()); !read) return std::unexpected(read.error());
+    if (auto read = read_into(state.maximized, window.is_maximized()); !read) return support::error_of(read);
   if (has(flags, kVisible))
-    if (auto read = read_into(state.visible, window.is_visible()); !read) return std::unexpected(read.error());
+    if (auto read = read_into(state.visible, window.is_visible()); !read) return support::error_of(read);
   if (has(flags, kDecorations))
-    if (auto read = read_into(state.decorated, window.is_decorated()); !read) return std::unexpected(read.error());
+    if (auto read = read_into(state.decorated, window.is_decorated()); !read) return support::error_of(read);
   if (has(flags, kFullscreen))
-    if (auto read = read_into(state.fullscreen, window.is_fullscreen()); !read) return std::unexpected(read.error());
+    if (auto read = read_into(state.fullscreen, window.is_fullscreen()); !read) return support::error_of(read);
   return state;
 }
 
@@ -112,7 +121,7 @@ support::Result<> Store::restore(wick::Window& window, StateFlags flags) {
     show = record->second.visible;
   } else {
     auto live = live_state(window, flags);
-    if (!live) return std::unexpected(live.error());
+    if (!live) return support::error_of(live);
     cache_.insert_or_assign(window.label(), *live);
   }
   if (has(flags, kVisible) && show) {
@@ -132,7 +141,7 @@ support::Result<> Store::save(const wick::App& app, StateFlags flags) {
   std::filesystem::create_directories(file_->parent_path(), error);
   if (error) return support::fail(error.message());
   auto text = render_state_file(cache_);
-  if (!text) return std::unexpected(text.error());
+  if (!text) return support::error_of(text);
   return support::write_file_atomically(*file_, *text);
 }
 
@@ -200,22 +209,9 @@ support::Result<> capture(const wick::Window& window, WindowState& state, StateF
     if (auto read = read_into(state.decorated, window.is_decorated()); !read) return read;
   if (has(flags, kVisible))
     if (auto read = read_into(state.visible, window.is_visible()); !read) return read;
+  // A maximized or minimized window keeps the place it had before.
   if (maximized || minimized) return {};
-  if (has(flags, kSize)) {
-    auto size = window.inner_size();
-    if (!size) return std::unexpected(size.error());
-    if (size->width > 0 && size->height > 0) {
-      state.width = size->width;
-      state.height = size->height;
-    }
-  }
-  if (has(flags, kPosition)) {
-    auto position = window.outer_position();
-    if (!position) return std::unexpected(position.error());
-    state.x = position->x;
-    state.y = position->y;
-  }
-  return {};
+  return read_place(window, state, flags);
 }
 
 }  // namespace window_state

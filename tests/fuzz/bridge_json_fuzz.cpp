@@ -1,7 +1,7 @@
 // The bridge's fast JSON reader and writer against nlohmann's: for any text, both readers
 // accept it with the same value (written the same way) or both refuse it with the same
 // message, and the fast writer writes what nlohmann writes.
-#include "bridge/json_text.h"
+#include "support/json_text.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -127,17 +127,6 @@
     return `${protocol}://localhost/${encodeURIComponent(filePath)}`
   }
 
-  const ipcQueue = []
-  let waitingForIpc = false
-  const waitForIpc = () => {
-    if ('ipc' in internals) {
-      for (const action of ipcQueue.splice(0)) action()
-      waitingForIpc = false
-    } else {
-      setTimeout(waitForIpc, 50)
-    }
-  }
-
   function invoke(cmd, payload = {}, options) {
     return new Promise((resolve, reject) => {
       const callback = transformCallback((result) => {
@@ -148,16 +137,8 @@
         reject(reason)
         unregisterCallback(callback)
       }, true)
-      const action = () => internals.ipc({ cmd, callback, error, payload, options })
-      if ('ipc' in internals) {
-        action()
-      } else {
-        ipcQueue.push(action)
-        if (!waitingForIpc) {
-          waitingForIpc = true
-          waitForIpc()
-        }
-      }
+      // `ipc` is defined at the top of this script, before any page script can call.
+      internals.ipc({ cmd, callback, error, payload, options })
     })
   }
 

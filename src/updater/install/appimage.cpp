@@ -35,9 +35,9 @@ support::Result<struct stat> stat_of(const std::filesystem::path& path) {
 support::Result<TempDir> temp_dir_beside(const std::filesystem::path& target, dev_t device) {
   for (const auto& base : temp_bases(target)) {
     auto dir = TempDir::create(base, kTempPrefix);
-    if (!dir) return std::unexpected(dir.error());
+    if (!dir) return support::error_of(dir);
     auto info = stat_of(dir->path());
-    if (!info) return std::unexpected(info.error());
+    if (!info) return support::error_of(info);
     if (info->st_dev == device) return dir;
   }
   return support::fail(std::string(kNoSameDeviceTempDir));
@@ -61,7 +61,7 @@ support::Result<void> finish_file(support::Fd& file, mode_t mode) {
 
 support::Result<void> write_entry(archive* reader, archive_entry* entry, const std::filesystem::path& out) {
   auto file = create_new_file(out, 0600);
-  if (!file) return std::unexpected(file.error());
+  if (!file) return support::error_of(file);
   char buffer[64 * 1024];
   for (;;) {
     const auto n = archive_read_data(reader, buffer, sizeof buffer);
@@ -98,7 +98,7 @@ support::Result<void> extract_appimage(std::string_view package, const std::file
 support::Result<void> write_bare_appimage(std::string_view package, const std::filesystem::path& out,
                                           mode_t old_mode) {
   auto file = create_new_file(out, 0600);
-  if (!file) return std::unexpected(file.error());
+  if (!file) return support::error_of(file);
   if (auto written = write_all(file->get(), package); !written) return written;
   return finish_file(*file, old_mode);
 }
@@ -112,12 +112,12 @@ support::Result<void> rename_path(const std::filesystem::path& from, const std::
 
 support::Result<void> replace_appimage(std::string_view package, const std::filesystem::path& install_target) {
   const auto target_info = stat_of(install_target);
-  if (!target_info) return std::unexpected(target_info.error());
+  if (!target_info) return support::error_of(target_info);
   auto dir = temp_dir_beside(install_target, target_info->st_dev);
-  if (!dir) return std::unexpected(dir.error());
+  if (!dir) return support::error_of(dir);
 
   const auto old_mode = stat_of(install_target);
-  if (!old_mode) return std::unexpected(old_mode.error());
+  if (!old_mode) return support::error_of(old_mode);
 
   const auto fresh = dir->path() / "new.AppImage";
   if (is_gzip(package)) {

@@ -51,7 +51,7 @@ support::Result<void> run_installer_elevated(const std::string& installer, const
     args.insert(args.end(), command.begin(), command.end());
     password->push_back('\n');
     auto ran = support::process::run_with_input("sudo", args, *password);
-    if (!ran) return std::unexpected(ran.error());
+    if (!ran) return support::error_of(ran);
     if (ran->exit_status == 0) {
       log().debug("installed {:?} with GUI sudo", package.string());
       return {};
@@ -59,7 +59,7 @@ support::Result<void> run_installer_elevated(const std::string& installer, const
   }
 
   auto ran = run("sudo", command);
-  if (!ran) return std::unexpected(ran.error());
+  if (!ran) return support::error_of(ran);
   if (ran->exit_status != 0) return support::fail(std::string(kInstallFailed));
   log().debug("installed {:?} with sudo", package.string());
   return {};

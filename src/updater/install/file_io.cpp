@@ -27,7 +27,7 @@ support::Result<void> write_all(int fd, std::string_view bytes) {
 
 support::Result<void> write_new_file(const std::filesystem::path& path, std::string_view bytes) {
   auto file = create_new_file(path, 0600);
-  if (!file) return std::unexpected(file.error());
+  if (!file) return support::error_of(file);
   if (auto written = write_all(file->get(), bytes); !written) return written;
   return file->close();
 }

@@ -25,20 +25,20 @@ support::Result<std::string> decode_text(std::string_view base64_text) {
 support::Result<support::minisign::Verifier> package_verifier(std::string_view signature_text,
                                                               std::string_view public_key_text) {
   const auto key_text = decode_text(public_key_text);
-  if (!key_text) return std::unexpected(key_text.error());
+  if (!key_text) return support::error_of(key_text);
   auto key = support::minisign::read_public_key(*key_text);
-  if (!key) return std::unexpected(key.error());
+  if (!key) return support::error_of(key);
   const auto text = decode_text(signature_text);
-  if (!text) return std::unexpected(text.error());
+  if (!text) return support::error_of(text);
   auto signature = support::minisign::read_signature(*text);
-  if (!signature) return std::unexpected(signature.error());
+  if (!signature) return support::error_of(signature);
   return support::minisign::Verifier(*key, std::move(*signature));
 }
 
 support::Result<void> verify_package(std::string_view package, std::string_view signature_text,
                                      std::string_view public_key_text) {
   auto verifier = package_verifier(signature_text, public_key_text);
-  if (!verifier) return std::unexpected(verifier.error());
+  if (!verifier) return support::error_of(verifier);
   verifier->update(package);
   return verifier->finish();
 }

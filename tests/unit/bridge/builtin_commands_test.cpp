@@ -1,21 +1,17 @@
 // The built-in command groups the bridge serves: path and resources.
 #include "bridge/builtin_commands.h"
+#include "fakes/run_command.h"
 
 #include <gtest/gtest.h>
 
 namespace wick::bridge {
 namespace {
 
-// Runs a synchronous command and returns its answer: {true, value} or {false, message}.
-std::pair<bool, nlohmann::json> run(const std::vector<Command>& commands, std::string_view name, nlohmann::json args,
-                                    std::shared_ptr<ResourceTable> resources = nullptr, std::string window = "main") {
-  for (const auto& command : commands) {
-    if (command.name != name) continue;
-    std::pair<bool, nlohmann::json> answer{false, "no answer"};
-    command.run(Request{std::string(name), std::move(args), {}, {window, window}, nullptr, std::move(resources)},
-                Reply([&](bool ok, Payload value) { answer = {ok, std::get<nlohmann::json>(value)}; }));
-    return answer;
-  }
+// Runs the command `name` of a group and returns its answer: {true, value} or {false, message}.
+fakes::CommandAnswer run(const std::vector<Command>& commands, std::string_view name, nlohmann::json args,
+                         std::shared_ptr<ResourceTable> resources = nullptr, std::string window = "main") {
+  for (const auto& command : commands)
+    if (command.name == name) return fakes::run_command(command, std::move(args), std::move(resources), {window, window});
   return {false, "no such command"};
 }
 

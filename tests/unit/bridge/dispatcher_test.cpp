@@ -18,14 +18,10 @@ class TestPlugin : public Plugin {
   std::string_view name() const override { return "test"; }
   std::vector<Command> commands() override {
     return {
-        {"echo", false, [](Request r, Reply reply) { reply.ok(std::get<nlohmann::json>(r.body)); }},
-        {"later", true, [](Request, Reply reply) { reply.ok("from a worker"); }},
-        {"throws", false, [](Request, Reply) { throw std::runtime_error("broken"); }},
-        {"silent", true, [](Request, Reply) {}},
-        {"twice", false, [](Request, Reply reply) {
-           reply.ok(1);
-           reply.ok(2);
-         }},
+        {"echo", Runs::on_ui_thread,
+         [](const Call& call) -> support::Result<Payload> { return Json(std::get<nlohmann::json>(call.body())); }},
+        {"later", Runs::on_worker, [](const Call&) -> support::Result<Payload> { return "from a worker"; }},
+        {"throws", Runs::on_ui_thread, [](const Call&) -> support::Result<Payload> { throw std::runtime_error("broken"); }},
     };
   }
 };
@@ -74,19 +70,19 @@ class DispatcherTest : public ::testing::Test {
   }
 
   Answer call(std::string command, std::string origin, std::string window = "main",
-              Payload body = nlohmann::json::object(), std::string key = kKey) {
+              Body body = nlohmann::json::object(), std::string key = kKey) {
     Answers answers;
     auto page = std::make_shared<Page>(nullptr, PageIdentity{window, window});
     dispatcher_->dispatch(InvokeRequest{std::move(command), 1, 2, std::move(origin), std::move(body), {}, std::move(key)},
                           page, answers.responder());
     auto got = answers.wait_for(1);
     EXPECT_EQ(got.size(), 1u);
-    return got.empty() ? Answer{false, nlohmann::json("no answer")} : got[0];
+    return got.empty() ? Answer{false, Json("no answer")} : got[0];
   }
 
   static std::string error_text(const Answer& answer) {
     EXPECT_FALSE(answer.ok);
-    return std::get<nlohmann::json>(answer.value).get<std::string>();
+    return std::get<Json>(answer.value).get<std::string>();
   }
 
   App app_;
@@ -128,15 +124,12 @@ TEST_F(DispatcherTest, GrantedCommandsAnswer) {
   for (const auto& [command, value] : cases) {
     auto answer = call(command, "wick://localhost/index.html", "main", nlohmann::json{{"x", 1}});
     EXPECT_TRUE(answer.ok) << command;
-    EXPECT_EQ(std::get<nlohmann::json>(answer.value), value) << command;
+    EXPECT_EQ(nlohmann::json(std::get<Json>(answer.value)), value) << command;
   }
 }
 
-TEST_F(DispatcherTest, CommandsThatFailToAnswerStillSettleTheCall) {
+TEST_F(DispatcherTest, ACommandThatThrowsStillSettlesTheCall) {
   EXPECT_EQ(error_text(call("plugin:test|throws", "wick://localhost/")), "broken");
-  EXPECT_EQ(error_text(call("plugin:test|silent", "wick://localhost/")), "the command ended without an answer");
-  auto twice = call("plugin:test|twice", "wick://localhost/");
-  EXPECT_EQ(std::get<nlohmann::json>(twice.value), 1);
 }
 
 TEST_F(DispatcherTest, WrongInvokeKeyIsDroppedWithOneLine) {
@@ -173,11 +166,11 @@ TEST(ChannelDataTest, DataWaitsOnlyForTheDocumentThatMadeTheCall) {
   };
   for (const auto& c : cases) {
     ChannelData data;
-    const auto id = data.store(owner, nlohmann::json("x"));
+    const auto id = data.store(owner, Json("x"));
     EXPECT_EQ(data.take(id, c.fetcher).has_value(), c.found) << c.fetcher.webview_label << c.fetcher.document;
   }
   ChannelData data;
-  const auto id = data.store(owner, nlohmann::json("x"));
+  const auto id = data.store(owner, Json("x"));
   data.forget_documents_before("main", 4);
   EXPECT_EQ(data.take(id, owner).error().message, "data not found");
 }

@@ -1,55 +1,24 @@
 // Who a call comes from, in real web views: the document that posted it, never the address
 // the view is moving to; answers and channel data only for that document; and no page can
 // move a frame onto the shell's own schemes.
+#include "test_plugin.h"
 #include "webview_harness.h"
 
-#include "bridge/args.h"
 #include "fakes/log_capture.h"
 
 #include <chrono>
 #include <thread>
 
-namespace wick::bridge::testing {
+namespace wick::bridge::harness {
 namespace {
-
-// "plugin:test|" commands, served to local content only (see the harness' access check).
-class TestPlugin : public Plugin {
- public:
-  std::string_view name() const override { return "test"; }
-  std::vector<Command> commands() override {
-    return {
-        {"echo", false, [](Request, Reply reply) { reply.ok("granted"); }},
-        {"slow", true,
-         [](Request, Reply reply) {
-           std::this_thread::sleep_for(std::chrono::milliseconds(300));
-           reply.ok("late");
-         }},
-        // Waits, then sends one message too large to travel inline on "channel".
-        {"late_stream", true,
-         [](Request request, Reply reply) {
-           auto channel = Args(request).channel("channel");
-           if (!channel) return reply.error("bad arguments");
-           std::this_thread::sleep_for(std::chrono::milliseconds(300));
-           channel->send(std::string(20000, 'x'));
-           reply.ok(nullptr);
-         }},
-    };
-  }
-};
 
 class DocumentTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
 
-  static std::vector<std::unique_ptr<Plugin>> plugins() {
-    std::vector<std::unique_ptr<Plugin>> list;
-    list.push_back(std::make_unique<TestPlugin>());
-    return list;
-  }
-
   std::string uri() const { return webkit_web_view_get_uri(web.view); }
 
-  BridgeWebview web{plugins()};
+  BridgeWebview web{test_plugins()};
 };
 
 // A hosted page that learnt the invoke key (by wrapping fetch while the bridge makes a call)
@@ -167,7 +136,7 @@ TEST_F(DocumentTest, SubframeCallsCarryTheSubframesOwnDocument) {
     const answer = new Promise((resolve) => window.addEventListener('message', (e) => resolve(e.data)))
     frame.contentWindow.postMessage(key, '*')
     return JSON.stringify({ own, frame: await answer }))");
-  EXPECT_EQ(outcome, (nlohmann::json{{"own", "granted"},
+  EXPECT_EQ(outcome, (nlohmann::json{{"own", nlohmann::json::object()},
                                      {"frame", {{"id", 2}, {"value", "Command plugin:test|echo not allowed by ACL"}}}}));
   EXPECT_EQ(web.served_local, std::vector<std::string>{"plugin:test|echo"});
   EXPECT_EQ(web.served_remote, std::vector<std::string>{"plugin:test|echo"});
@@ -206,4 +175,4 @@ TEST_F(DocumentTest, ChannelDataOfAnEarlierDocumentIsNotFound) {
 }
 
 }  // namespace
-}  // namespace wick::bridge::testing
+}  // namespace wick::bridge::harness

@@ -45,9 +45,9 @@ TEST(MessageRequest, MissingPayloadIsNull) {
 }
 
 TEST(AnswerScript, PicksTheCallbackAndTheValueForm) {
-  EXPECT_EQ(answer_script(1, 2, {true, nlohmann::json{{"a", "b"}}}),
+  EXPECT_EQ(answer_script(1, 2, {true, Json{{"a", "b"}}}),
             R"(window.__WICK_INTERNALS__.runCallback(1, {"a":"b"}))");
-  EXPECT_EQ(answer_script(1, 2, {false, nlohmann::json("no")}), R"(window.__WICK_INTERNALS__.runCallback(2, "no"))");
+  EXPECT_EQ(answer_script(1, 2, {false, Json("no")}), R"(window.__WICK_INTERNALS__.runCallback(2, "no"))");
   EXPECT_EQ(answer_script(1, 2, {true, Bytes{1, 2, 255}}),
             "window.__WICK_INTERNALS__.runCallback(1, new Uint8Array([1,2,255]).buffer)");
 }
@@ -55,14 +55,14 @@ TEST(AnswerScript, PicksTheCallbackAndTheValueForm) {
 TEST(AnswerScript, LongObjectsAndArraysGoThroughJsonParse) {
   // 10240 bytes of JSON text is still a literal; one more and it is parsed from a string.
   auto array_of_length = [](std::size_t bytes) {
-    return nlohmann::json::array({std::string(bytes - 4, 'x')});  // ["xx..."]
+    return Json::array({std::string(bytes - 4, 'x')});  // ["xx..."]
   };
   const auto at_limit = answer_script(1, 2, {true, array_of_length(10240)});
   EXPECT_TRUE(at_limit.find("runCallback(1, [\"xxx") != std::string::npos);
   const auto over = answer_script(1, 2, {true, array_of_length(10241)});
   EXPECT_TRUE(over.starts_with(R"(window.__WICK_INTERNALS__.runCallback(1, JSON.parse("[\"xxx)")) << over.substr(0, 60);
   // A long string is not an object or array: it stays a literal.
-  const auto text = answer_script(1, 2, {true, nlohmann::json(std::string(20000, 'y'))});
+  const auto text = answer_script(1, 2, {true, Json(std::string(20000, 'y'))});
   EXPECT_TRUE(text.starts_with("window.__WICK_INTERNALS__.runCallback(1, \"yyy"));
 }
 

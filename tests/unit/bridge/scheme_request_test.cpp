@@ -108,7 +108,7 @@ TEST(SchemeRequest, ContentTypeDecidesTheBody) {
   struct Case {
     std::optional<std::string> type;
     std::string body;
-    Payload expected;
+    Body expected;
   };
   const Case cases[] = {
       {std::nullopt, "ab", Bytes{'a', 'b'}},
@@ -138,7 +138,7 @@ TEST(SchemeRequest, InvalidUtf8InTheCommandIsReplaced) {
 }
 
 TEST(SchemeResponse, AnswersCarryTheirStatusHeader) {
-  auto ok = scheme_response({true, nlohmann::json{{"a", 1}}});
+  auto ok = scheme_response({true, Json{{"a", 1}}});
   EXPECT_EQ(ok.status, 200);
   EXPECT_EQ(ok.content_type, "application/json");
   EXPECT_EQ(header(ok, "Wick-Response"), "ok");
@@ -149,7 +149,7 @@ TEST(SchemeResponse, AnswersCarryTheirStatusHeader) {
   EXPECT_EQ(bytes.content_type, "application/octet-stream");
   EXPECT_EQ(bytes.body, std::string("\0\xFF", 2));
 
-  auto error = scheme_response({false, nlohmann::json("Command x not found")});
+  auto error = scheme_response({false, Json("Command x not found")});
   EXPECT_EQ(error.status, 200);
   EXPECT_EQ(error.content_type, "application/json");
   EXPECT_EQ(header(error, "Wick-Response"), "error");

@@ -23,7 +23,7 @@
 #include <optional>
 #include <string>
 
-namespace wick::bridge::testing {
+namespace wick::bridge::harness {
 
 // Runs the main loop until `done` holds; false after 20 s.
 using webkit_test::spin_until;
@@ -184,4 +184,4 @@ class BridgeWebview {
   std::vector<guint> pending_redirects_;
 };
 
-}  // namespace wick::bridge::testing
+}  // namespace wick::bridge::harness

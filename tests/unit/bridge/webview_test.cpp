@@ -1,56 +1,13 @@
 // The bridge inside real WebKit web views: injected globals, both transports, refusals,
 // events and channels as pages see them.
+#include "test_plugin.h"
 #include "webview_harness.h"
 
-#include "bridge/args.h"
 
 #include <thread>
 
-namespace wick::bridge::testing {
+namespace wick::bridge::harness {
 namespace {
-
-// Commands that only the tests' local pages may call ("plugin:test|...").
-class TestPlugin : public Plugin {
- public:
-  std::string_view name() const override { return "test"; }
-  std::vector<Command> commands() override {
-    return {
-        {"echo", false,
-         [](Request request, Reply reply) {
-           if (auto* bytes = std::get_if<Bytes>(&request.body)) return reply.ok_bytes(std::move(*bytes));
-           reply.ok(std::get<nlohmann::json>(request.body));
-         }},
-        // Sends one message per entry of "sizes" on "channel": JSON strings whose JSON text
-        // has that many bytes, or raw bytes when "bytes" is true.
-        {"stream", true,
-         [](Request request, Reply reply) {
-           Args args(request);
-           auto channel = args.channel("channel");
-           auto sizes = args.required<std::vector<std::size_t>>("sizes");
-           auto bytes = args.optional<bool>("bytes");
-           if (!channel || !sizes || !bytes) return reply.error("bad arguments");
-           for (const auto size : *sizes) {
-             if (bytes->value_or(false))
-               channel->send_bytes(Bytes(size, 7));
-             else
-               channel->send(std::string(size - 2, 'x'));
-           }
-           reply.ok(nullptr);
-         }},
-        {"slow", true,
-         [](Request, Reply reply) {
-           std::this_thread::sleep_for(std::chrono::milliseconds(300));
-           reply.ok("late");
-         }},
-    };
-  }
-};
-
-std::vector<std::unique_ptr<Plugin>> test_plugins() {
-  std::vector<std::unique_ptr<Plugin>> plugins;
-  plugins.push_back(std::make_unique<TestPlugin>());
-  return plugins;
-}
 
 class WebviewTest : public ::testing::Test {
  protected:
@@ -351,4 +308,4 @@ TEST_F(WebviewTest, ChannelDataIsFetchedOnceAndOnlyWithAnId) {
 }
 
 }  // namespace
-}  // namespace wick::bridge::testing
+}  // namespace wick::bridge::harness

@@ -3,6 +3,7 @@
 #include "support/xdg.h"
 
 #include "fakes/log_capture.h"
+#include "fakes/run_command.h"
 #include "home_fixture.h"
 
 #include <future>
@@ -41,19 +42,9 @@ struct Harness {
     return events;
   }
 
-  // Runs a page command and waits for its answer: {ok, value}.
-  std::pair<bool, nlohmann::json> call(const std::string& command, nlohmann::json args = nlohmann::json::object()) {
-    for (auto& c : plugin->commands()) {
-      if (c.name != command) continue;
-      EXPECT_TRUE(c.async) << command;
-      std::promise<std::pair<bool, nlohmann::json>> answer;
-      c.run(wick::Request{command, std::move(args), {}, {}},
-            wick::Reply([&](bool ok, std::variant<nlohmann::json, wick::Bytes> value) {
-              answer.set_value({ok, std::get<nlohmann::json>(value)});
-            }));
-      return answer.get_future().get();
-    }
-    return {false, "no such command"};
+  // Runs a page command as the bridge would: {ok, value}.
+  fakes::CommandAnswer call(const std::string& command, nlohmann::json args = nlohmann::json::object()) {
+    return fakes::run_command(*plugin, command, wick::Runs::on_worker, std::move(args));
   }
 
   wick::App app;

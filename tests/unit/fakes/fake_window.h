@@ -74,7 +74,7 @@ class FakeWindow : public wick::Window {
 
   template <class T>
   support::Result<T> ask(std::string name, const T& value) const {
-    if (auto asked = record(std::move(name)); !asked) return std::unexpected(asked.error());
+    if (auto asked = record(std::move(name)); !asked) return support::error_of(asked);
     return value;
   }
 

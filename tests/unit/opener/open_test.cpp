@@ -2,6 +2,7 @@
 // started.
 #include "opener/plugin.h"
 #include "spy_openers.h"
+#include "fakes/run_command.h"
 #include "support/process.h"
 
 #include <fmt/format.h>
@@ -16,23 +17,14 @@
 namespace opener_test {
 namespace {
 
-using Answer = std::pair<bool, nlohmann::json>;
+using Answer = fakes::CommandAnswer;
 
 const std::string kNoSuchFile = "No such file or directory (os error 2)";
 
-// Runs "open" as the bridge would and waits for its answer.
+// Runs "open" as the bridge would.
 Answer open(nlohmann::json args) {
   opener::OpenerPlugin plugin;
-  for (auto& command : plugin.commands()) {
-    if (command.name != "open") continue;
-    EXPECT_TRUE(command.async);
-    std::promise<Answer> answer;
-    command.run(wick::Request{"open", std::move(args), {}, {}}, wick::Reply([&](bool ok, wick::Payload value) {
-                  answer.set_value({ok, std::get<nlohmann::json>(value)});
-                }));
-    return answer.get_future().get();
-  }
-  return {false, "no open command"};
+  return fakes::run_command(plugin, "open", wick::Runs::on_worker, std::move(args));
 }
 
 void install_every_default_opener(SpyOpeners& spies) {

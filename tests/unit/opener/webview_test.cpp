@@ -7,7 +7,7 @@
 namespace opener_test {
 namespace {
 
-using wick::bridge::testing::BridgeWebview;
+using wick::bridge::harness::BridgeWebview;
 
 std::vector<std::unique_ptr<wick::Plugin>> opener_plugin() {
   std::vector<std::unique_ptr<wick::Plugin>> plugins;

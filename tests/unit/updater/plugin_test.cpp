@@ -4,6 +4,7 @@
 
 #include "bridge/builtin_commands.h"
 #include "fakes/log_capture.h"
+#include "fakes/run_command.h"
 #include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -128,13 +129,7 @@ TEST(BundleType, TheAppGroupAnswersFromTheMarker) {
   wick::App app(context_with(kShipped), {"prog"});
   for (const auto& command : wick::bridge::app_commands(app)) {
     if (command.name != "bundle_type") continue;
-    json answer;
-    command.run(wick::Request{"bundle_type", json::object(), {}, {"main", "main"}, nullptr, nullptr},
-                wick::Reply([&](bool ok, wick::Payload value) {
-                  EXPECT_TRUE(ok);
-                  answer = std::get<json>(value);
-                }));
-    EXPECT_EQ(answer, "deb");
+    EXPECT_EQ(fakes::run_command(command, json::object()), (fakes::CommandAnswer{true, "deb"}));
     return;
   }
   ADD_FAILURE() << "no bundle_type command";

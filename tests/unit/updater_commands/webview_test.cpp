@@ -14,7 +14,7 @@ namespace updater_commands_test {
 namespace {
 
 using nlohmann::json;
-using wick::bridge::testing::BridgeWebview;
+using wick::bridge::harness::BridgeWebview;
 
 // Looks like a Debian package, the kind this build installs.
 const std::string kPackage = "!<arch>\ndebian-binary   " + std::string(3000, 'p');
@@ -32,7 +32,7 @@ class UpdaterFromPage : public ::testing::Test {
 
   std::vector<std::unique_ptr<wick::Plugin>> plugins() {
     auto plugin = std::make_unique<updater::UpdaterPlugin>();
-    context::GeneratedContext context = wick::bridge::testing::test_context();
+    context::GeneratedContext context = wick::bridge::harness::test_context();
     context.config.plugins["updater"] = {{"endpoints", {server_.url("/latest.json")}},
                                          {"pubkey", key_.public_key_text()}};
     wick::App configured(std::move(context), {"program"});
@@ -45,7 +45,8 @@ class UpdaterFromPage : public ::testing::Test {
   std::filesystem::path spied(const std::string& name) const { return spy_dir_.path() / ("spied-" + name); }
 
   // Calls a downloading command with a progress channel: {"result": {"ok"|"error": ...},
-  // "events": [...]} with the channel's messages in index order.
+  // "events": [...], "texts": [...]} with the channel's messages in index order, as values and
+  // as the page's JSON text of them (which keeps their member order).
   json with_progress(const std::string& command, json args) {
     return web_.run(R"(
       const internals = window.__WICK_INTERNALS__
@@ -57,7 +58,7 @@ class UpdaterFromPage : public ::testing::Test {
       try { result = { ok: await internals.invoke(')" + command + R"(', args) } } catch (e) { result = { error: e } }
       const finished = () => events.length > 0 && events[events.length - 1].event === 'Finished'
       for (let i = 0; i < 100 && 'ok' in result && !finished(); ++i) await new Promise((r) => setTimeout(r, 20))
-      return JSON.stringify({ result, events }))");
+      return JSON.stringify({ result, events, texts: events.map((e) => JSON.stringify(e)) }))");
   }
 
   const SigningKey key_;
@@ -76,6 +77,9 @@ class UpdaterFromPage : public ::testing::Test {
 TEST_F(UpdaterFromPage, CheckDownloadInstall) {
   web_.load(web_.local_url());
 
+  // Members reach the page in their documented order.
+  EXPECT_EQ(web_.run("return JSON.stringify(Object.keys(await window.__WICK_INTERNALS__.invoke('plugin:updater|check')))"),
+            (json{"currentVersion", "version", "date", "body", "rawJson", "rid"}));
   const auto checked = web_.invoke("plugin:updater|check");
   ASSERT_TRUE(checked.contains("ok")) << checked.dump();
   auto metadata = checked["ok"];
@@ -93,7 +97,8 @@ TEST_F(UpdaterFromPage, CheckDownloadInstall) {
   const auto bytes_rid = downloaded["result"]["ok"].get<std::uint32_t>();
   const auto& events = downloaded["events"];
   ASSERT_GE(events.size(), 3u) << events.dump();
-  EXPECT_EQ(events.front(), (json{{"event", "Started"}, {"data", {{"contentLength", kPackage.size()}}}}));
+  EXPECT_EQ(downloaded["texts"].front(),
+            fmt::format(R"({{"event":"Started","data":{{"contentLength":{}}}}})", kPackage.size()));
   EXPECT_EQ(events.back(), (json{{"event", "Finished"}}));
   std::size_t total = 0;
   for (std::size_t i = 1; i + 1 < events.size(); ++i) {

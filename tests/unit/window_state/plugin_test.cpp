@@ -2,6 +2,7 @@
 #include "window_state/state_file.h"
 
 #include "fakes/fake_window.h"
+#include "fakes/run_command.h"
 #include "shell/ui_thread.h"
 #include "support/scoped_env.h"
 
@@ -51,15 +52,8 @@ class WindowStatePluginTest : public ::testing::Test {
     plugin_->on_window_ready(*app_, window_);
   }
 
-  std::pair<bool, nlohmann::json> call(const std::string& command, nlohmann::json args = nlohmann::json::object()) {
-    for (auto& c : plugin_->commands()) {
-      if (c.name != command) continue;
-      std::pair<bool, nlohmann::json> answer{false, "no answer"};
-      c.run(wick::Request{command, std::move(args), {}, {}},
-            wick::Reply([&](bool ok, wick::Payload value) { answer = {ok, std::get<nlohmann::json>(value)}; }));
-      return answer;
-    }
-    return {false, "no such command"};
+  fakes::CommandAnswer call(const std::string& command, nlohmann::json args = nlohmann::json::object()) {
+    return fakes::run_command(*plugin_, command, std::nullopt, std::move(args));
   }
 
   fs::path root_;

@@ -1,19 +1,19 @@
-// Reading command arguments: the typed reader, its failure texts and channel arguments.
-#include "bridge/args.h"
+// A command call: the typed argument reader, its failure texts and channel arguments.
+#include "shell/call.h"
 
-#include "bridge/channel_string.h"
+#include "shell/channel.h"
 
 #include <gtest/gtest.h>
 
 namespace wick {
 namespace {
 
-Request request_with(Payload body) { return Request{"open", std::move(body), {}, {"main", "main"}, nullptr, nullptr}; }
+Request request_with(Body body) { return Request{"open", std::move(body), {}, {"main", "main"}, nullptr, nullptr}; }
 
-TEST(Args, ReadsTypedValues) {
+TEST(Call, ReadsTypedValues) {
   const auto request = request_with(nlohmann::json{
       {"path", "/tmp"}, {"rid", 7}, {"flag", true}, {"ratio", 1}, {"list", {"a", "b"}}, {"none", nullptr}});
-  Args args(request);
+  const Call args(request);
   EXPECT_EQ(args.required<std::string>("path").value(), "/tmp");
   EXPECT_EQ(args.required<std::uint32_t>("rid").value(), 7u);
   EXPECT_EQ(args.required<bool>("flag").value(), true);
@@ -24,11 +24,11 @@ TEST(Args, ReadsTypedValues) {
   EXPECT_EQ(args.optional<std::string>("absent").value(), std::nullopt);
 }
 
-TEST(Args, FailureTexts) {
+TEST(Call, FailureTexts) {
   const auto request = request_with(nlohmann::json{
       {"int", 5}, {"neg", -1}, {"big", 4294967296ull}, {"str", "x"}, {"float", 1.0}, {"half", 1.5},
       {"obj", nlohmann::json::object()}, {"arr", {1}}, {"null", nullptr}, {"bool", false}});
-  Args args(request);
+  const Call args(request);
   auto error_of = [](const auto& result) { return result ? std::string("<ok>") : result.error().message; };
   EXPECT_EQ(error_of(args.required<std::string>("int")), "invalid args `int` for command `open`: invalid type: integer `5`, expected a string");
   EXPECT_EQ(error_of(args.required<std::uint32_t>("str")), "invalid args `str` for command `open`: invalid type: string \"x\", expected u32");
@@ -44,17 +44,17 @@ TEST(Args, FailureTexts) {
   EXPECT_EQ(error_of(args.required<std::string>("gone")), "invalid args `gone` for command `open`: command open missing required key gone");
 }
 
-TEST(Args, BodiesThatAreNotObjects) {
+TEST(Call, BodiesThatAreNotObjects) {
   // An empty JSON body reads as null: a required argument is then missing.
   for (const auto& body : {nlohmann::json(nullptr), nlohmann::json::array({1})}) {
     const auto request = request_with(body);
-    auto path = Args(request).required<std::string>("path");
+    auto path = Call(request).required<std::string>("path");
     ASSERT_FALSE(path);
     EXPECT_EQ(path.error().message, "invalid args `path` for command `open`: command open missing required key path");
-    EXPECT_EQ(Args(request).optional<std::string>("path").value(), std::nullopt);
+    EXPECT_EQ(Call(request).optional<std::string>("path").value(), std::nullopt);
   }
   const auto bytes = request_with(Bytes{1, 2});
-  for (const auto& error : {Args(bytes).required<std::string>("path").error(), Args(bytes).optional<std::string>("path").error()})
+  for (const auto& error : {Call(bytes).required<std::string>("path").error(), Call(bytes).optional<std::string>("path").error()})
     EXPECT_EQ(error.message,
               "invalid args `path` for command `open`: command open expected a value for key path but the IPC call used a bytes payload");
 }
@@ -73,7 +73,7 @@ TEST(ChannelString, Forms) {
       {"42", "invalid channel string"},
   };
   for (const auto& [text, expected] : cases) {
-    auto id = bridge::parse_channel_string(text);
+    auto id = parse_channel_string(text);
     if (const auto* number = std::get_if<std::uint32_t>(&expected)) {
       ASSERT_TRUE(id) << text;
       EXPECT_EQ(*id, *number);
@@ -92,20 +92,20 @@ class RecordingSink : public ChannelSink {
   std::vector<std::tuple<std::uint32_t, std::uint32_t, Payload>> seen;
 };
 
-TEST(Args, ChannelArgumentsNumberTheirMessages) {
+TEST(Call, ChannelArgumentsNumberTheirMessages) {
   auto sink = std::make_shared<RecordingSink>();
   auto request = request_with(nlohmann::json{{"onEvent", "__CHANNEL__:9"}, {"bad", "__CHANNEL__:x"}});
   request.channels = sink;
-  auto channel = Args(request).channel("onEvent");
+  auto channel = Call(request).channel("onEvent");
   ASSERT_TRUE(channel);
   EXPECT_EQ(channel->id(), 9u);
   const Channel copy = *channel;  // copies share the numbering
   channel->send({{"event", "Started"}});
   copy.send_bytes({1});
   ASSERT_EQ(sink->seen.size(), 2u);
-  EXPECT_EQ(sink->seen[0], std::make_tuple(9u, 0u, Payload(nlohmann::json{{"event", "Started"}})));
+  EXPECT_EQ(sink->seen[0], std::make_tuple(9u, 0u, Payload(Json{{"event", "Started"}})));
   EXPECT_EQ(sink->seen[1], std::make_tuple(9u, 1u, Payload(Bytes{1})));
-  EXPECT_EQ(Args(request).channel("bad").error().message, "invalid args `bad` for command `open`: invalid channel ID");
+  EXPECT_EQ(Call(request).channel("bad").error().message, "invalid args `bad` for command `open`: invalid channel ID");
 }
 
 }  // namespace

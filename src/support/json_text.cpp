@@ -1,4 +1,4 @@
-#include "bridge/json_text.h"
+#include "support/json_text.h"
 
 #include "support/utf8.h"
 
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace wick::bridge {
+namespace support {
 namespace {
 
 // JSON from pages nests at most this deep: copying or writing a value recurses once per
@@ -324,7 +324,7 @@ void write_string_body(std::string& out, std::string_view text) {
     if (byte >= 0x80) {
       const auto length = utf8_sequence(text.substr(i));
       // Rare: repair the rest as a whole, then write that.
-      if (length == 0) return write_string_body(out, support::valid_utf8(text.substr(i)));
+      if (length == 0) return write_string_body(out, valid_utf8(text.substr(i)));
       out.append(text.data() + i, length);
       i += length;
       continue;
@@ -356,10 +356,11 @@ void write_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void write_value(std::string& out, const nlohmann::json& value) {
+template <class Json>
+void write_value(std::string& out, const Json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::string: write_string(out, value.get_ref<const std::string&>()); return;
-    case nlohmann::json::value_t::array: {
+    case Json::value_t::string: write_string(out, value.template get_ref<const std::string&>()); return;
+    case Json::value_t::array: {
       out += '[';
       bool first = true;
       for (const auto& item : value) {
@@ -370,7 +371,7 @@ void write_value(std::string& out, const nlohmann::json& value) {
       out += ']';
       return;
     }
-    case nlohmann::json::value_t::object: {
+    case Json::value_t::object: {
       out += '{';
       bool first = true;
       for (const auto& [key, item] : value.items()) {
@@ -389,11 +390,11 @@ void write_value(std::string& out, const nlohmann::json& value) {
 
 }  // namespace
 
-support::Result<nlohmann::json> read_json(std::string_view text) {
+Result<nlohmann::json> read_json(std::string_view text) {
   // The fast reader keeps to the nesting limit itself.
   if (auto value = FastReader(text).read()) return std::move(*value);
   if (auto at = too_deep_at(text))
-    return support::fail("parse error at " + *at + ": nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+    return fail("parse error at " + *at + ": nesting deeper than " + std::to_string(kMaxDepth) + " levels");
   try {
     return nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
@@ -402,7 +403,7 @@ support::Result<nlohmann::json> read_json(std::string_view text) {
     if (message.starts_with('[')) {
       if (const auto end = message.find("] "); end != std::string_view::npos) message.remove_prefix(end + 2);
     }
-    return support::fail(std::string(message));
+    return fail(std::string(message));
   }
 }
 
@@ -412,7 +413,14 @@ std::string write_json(const nlohmann::json& value) {
   return out;
 }
 
+std::string write_json(const nlohmann::ordered_json& value) {
+  std::string out;
+  write_value(out, value);
+  return out;
+}
+
 void append_json(std::string& out, const nlohmann::json& value) { write_value(out, value); }
+void append_json(std::string& out, const nlohmann::ordered_json& value) { write_value(out, value); }
 
 std::string write_json_string(std::string_view text) {
   std::string out;
@@ -421,4 +429,4 @@ std::string write_json_string(std::string_view text) {
   return out;
 }
 
-}  // namespace wick::bridge
+}  // namespace support

@@ -17,8 +17,6 @@
 namespace wick {
 
 namespace json_decode {
-// How a value shows in a failure text: "integer `5`", "string \"x\"", "map", ...
-std::string describe(const nlohmann::json& value);
 support::Error invalid_type(const nlohmann::json& value, std::string_view expected);
 support::Error invalid_value(const nlohmann::json& value, std::string_view expected);
 }  // namespace json_decode
@@ -90,7 +88,7 @@ struct JsonDecoder<std::vector<T>> {
     out.reserve(value.size());
     for (const auto& item : value) {
       auto decoded = JsonDecoder<T>::decode(item);
-      if (!decoded) return std::unexpected(decoded.error());
+      if (!decoded) return support::error_of(decoded);
       out.push_back(std::move(*decoded));
     }
     return out;

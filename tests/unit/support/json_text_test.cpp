@@ -1,10 +1,10 @@
 // The fast JSON reader and writer give exactly nlohmann's values, text and messages.
-#include "bridge/json_text.h"
+#include "support/json_text.h"
 #include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
-namespace wick::bridge {
+namespace support {
 namespace {
 
 TEST(JsonText, ReadsWhatNlohmannReads) {
@@ -15,7 +15,7 @@ TEST(JsonText, ReadsWhatNlohmannReads) {
       R"({"b":1,"a":[1,{"c":null}],"b":2})", "[]", "{}", " [ 1 , 2 ] ", "\xEF\xBB\xBF[1]",
   };
   for (const auto& text : cases) {
-    auto fast = read_json(text);
+    auto fast = support::read_json(text);
     ASSERT_TRUE(fast) << text << ": " << fast.error().message;
     const auto expected = nlohmann::json::parse(text);
     EXPECT_EQ(*fast, expected) << text;
@@ -34,7 +34,7 @@ TEST(JsonText, FailuresCarryTheReadersMessage) {
       {std::string(129, '['), "parse error at line 1, column 129: nesting deeper than 128 levels"},
   };
   for (const auto& [text, message] : cases) {
-    auto value = read_json(text);
+    auto value = support::read_json(text);
     ASSERT_FALSE(value) << text;
     EXPECT_EQ(value.error().message, message) << text;
   }
@@ -47,15 +47,20 @@ TEST(JsonText, WritesWhatNlohmannWrites) {
       "h\xC3\xA9 \xF0\x9F\x98\x80",
       nlohmann::json::parse(R"({"b":[1,{"x":"y"}],"a":{},"c":[]})"),
   };
-  for (const auto& value : cases) EXPECT_EQ(write_json(value), value.dump()) << value.dump();
-  EXPECT_EQ(write_json_string("a\"b"), R"("a\"b")");
+  for (const auto& value : cases) EXPECT_EQ(support::write_json(value), value.dump()) << value.dump();
+  EXPECT_EQ(support::write_json_string("a\"b"), R"("a\"b")");
+}
+
+TEST(JsonText, OrderedObjectsKeepTheirMemberOrder) {
+  const nlohmann::ordered_json value{{"version", "2"}, {"date", nullptr}, {"body", {{"z", 1}, {"a", 2}}}};
+  EXPECT_EQ(support::write_json(value), R"({"version":"2","date":null,"body":{"z":1,"a":2}})");
 }
 
 TEST(JsonText, InvalidUtf8IsRepairedThenEscaped) {
   // The shared UTF-8 repair decides the replacement characters; what follows is still escaped.
   const std::string broken("a\xFF\n\xE2\x82\"");
-  EXPECT_EQ(write_json(broken), nlohmann::json(support::valid_utf8(broken)).dump());
+  EXPECT_EQ(support::write_json(nlohmann::json(broken)), nlohmann::json(support::valid_utf8(broken)).dump());
 }
 
 }  // namespace
-}  // namespace wick::bridge
+}  // namespace support

@@ -1,11 +1,12 @@
-#include "bridge/json_decode.h"
+#include "support/json_shape.h"
 
-#include "bridge/json_text.h"
+#include "support/json_text.h"
 
 #include <cmath>
+
 #include <fmt/format.h>
 
-namespace wick::json_decode {
+namespace support::json_shape {
 
 std::string describe(const nlohmann::json& value) {
   switch (value.type()) {
@@ -19,19 +20,23 @@ std::string describe(const nlohmann::json& value) {
       if (std::isfinite(n) && n == std::trunc(n) && std::fabs(n) < 1e16) return fmt::format("floating point `{:.1f}`", n);
       return fmt::format("floating point `{}`", n);
     }
-    case nlohmann::json::value_t::string: return "string " + bridge::write_json(value);
+    case nlohmann::json::value_t::string: return "string " + write_json(value);
     case nlohmann::json::value_t::array: return "sequence";
     case nlohmann::json::value_t::object: return "map";
     default: return "value";
   }
 }
 
-support::Error invalid_type(const nlohmann::json& value, std::string_view expected) {
-  return {fmt::format("invalid type: {}, expected {}", describe(value), expected)};
+std::string invalid_type(const nlohmann::json& value, std::string_view expected) {
+  return fmt::format("invalid type: {}, expected {}", describe(value), expected);
 }
 
-support::Error invalid_value(const nlohmann::json& value, std::string_view expected) {
-  return {fmt::format("invalid value: {}, expected {}", describe(value), expected)};
+std::string invalid_value(const nlohmann::json& value, std::string_view expected) {
+  return fmt::format("invalid value: {}, expected {}", describe(value), expected);
 }
 
-}  // namespace wick::json_decode
+std::string missing_field(std::string_view name) { return fmt::format("missing field `{}`", name); }
+
+std::string duplicate_field(std::string_view name) { return fmt::format("duplicate field `{}`", name); }
+
+}  // namespace support::json_shape

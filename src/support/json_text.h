@@ -10,15 +10,18 @@
 #include <string>
 #include <string_view>
 
-namespace wick::bridge {
+namespace support {
 
 // Parses JSON text nesting at most 128 levels; the error is the JSON reader's message.
-support::Result<nlohmann::json> read_json(std::string_view text);
+Result<nlohmann::json> read_json(std::string_view text);
 
-// Compact JSON text of `value`; invalid UTF-8 in strings becomes U+FFFD.
+// Compact JSON text of `value`, objects with their members in the value's own order;
+// invalid UTF-8 in strings becomes U+FFFD.
 std::string write_json(const nlohmann::json& value);
+std::string write_json(const nlohmann::ordered_json& value);
 void append_json(std::string& out, const nlohmann::json& value);
+void append_json(std::string& out, const nlohmann::ordered_json& value);
 // `text` as a JSON string (which is also a JavaScript string literal).
 std::string write_json_string(std::string_view text);
 
-}  // namespace wick::bridge
+}  // namespace support

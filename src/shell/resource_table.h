@@ -27,7 +27,7 @@ class ResourceTable {
   template <class T>
   support::Result<std::shared_ptr<T>> get(std::uint32_t rid) {
     auto object = find(rid, typeid(T), false);
-    if (!object) return std::unexpected(object.error());
+    if (!object) return support::error_of(object);
     return std::static_pointer_cast<T>(*object);
   }
 
@@ -35,7 +35,7 @@ class ResourceTable {
   template <class T>
   support::Result<std::shared_ptr<T>> take(std::uint32_t rid) {
     auto object = find(rid, typeid(T), true);
-    if (!object) return std::unexpected(object.error());
+    if (!object) return support::error_of(object);
     return std::static_pointer_cast<T>(*object);
   }
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace wick::bridge {
+namespace support {
 
 inline std::optional<std::uint32_t> parse_u32(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
@@ -16,4 +16,4 @@ inline std::optional<std::uint32_t> parse_u32(std::string_view text) {
   return value;
 }
 
-}  // namespace wick::bridge
+}  // namespace support

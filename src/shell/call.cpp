@@ -1,12 +1,14 @@
-#include "bridge/args.h"
-
-#include "bridge/channel_string.h"
+#include "shell/call.h"
 
 #include <fmt/format.h>
 
 namespace wick {
 
-support::Result<const nlohmann::json*> Args::find(std::string_view key, bool required) const {
+Call::Call(Request request) : request_(std::move(request)) {
+  if (!request_.resources) request_.resources = std::make_shared<ResourceTable>();
+}
+
+support::Result<const nlohmann::json*> Call::find(std::string_view key, bool required) const {
   const auto* json = std::get_if<nlohmann::json>(&request_.body);
   if (json == nullptr)
     return std::unexpected(invalid(key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
@@ -18,14 +20,14 @@ support::Result<const nlohmann::json*> Args::find(std::string_view key, bool req
   return std::unexpected(invalid(key, fmt::format("command {} missing required key {}", request_.command, key)));
 }
 
-support::Error Args::invalid(std::string_view key, std::string_view reason) const {
+support::Error Call::invalid(std::string_view key, std::string_view reason) const {
   return {fmt::format("invalid args `{}` for command `{}`: {}", key, request_.command, reason)};
 }
 
-support::Result<Channel> Args::channel(std::string_view key) const {
+support::Result<Channel> Call::channel(std::string_view key) const {
   auto text = required<std::string>(key);
-  if (!text) return std::unexpected(text.error());
-  auto id = bridge::parse_channel_string(*text);
+  if (!text) return support::error_of(text);
+  auto id = parse_channel_string(*text);
   if (!id) return std::unexpected(invalid(key, id.error().message));
   return Channel(*id, request_.channels);
 }

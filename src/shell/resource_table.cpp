@@ -1,4 +1,4 @@
-#include "bridge/resource_table.h"
+#include "shell/resource_table.h"
 
 #include "support/random.h"
 
