@@ -31,7 +31,9 @@ inline CommandAnswer run_command(wick::Plugin& plugin, const std::string& name, 
                                  nlohmann::json args, std::shared_ptr<wick::ResourceTable> resources = nullptr) {
   for (const auto& command : plugin.commands()) {
     if (command.name != name) continue;
-    if (runs) EXPECT_EQ(command.runs, *runs) << name;
+    if (runs) {
+      EXPECT_EQ(command.runs, *runs) << name;
+    }
     return run_command(command, std::move(args), std::move(resources));
   }
   ADD_FAILURE() << "no command " << name;
