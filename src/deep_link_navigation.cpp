@@ -12,7 +12,7 @@ namespace vantle {
 
 void navigate_to_deep_link(wick::Window& window, std::string_view link) {
   auto& log = support::log::lib();
-  const auto parsed = url::parse(link);
+  const auto parsed = support::url::parse(link);
   if (!parsed) {
     log.warn("ignoring malformed deep link: {}", link);
     return;
@@ -25,8 +25,8 @@ void navigate_to_deep_link(wick::Window& window, std::string_view link) {
   const auto query = parsed->query();
   const std::string target =
       fmt::format("{}{}{}", context::web_origin(), parsed->pathname(), query ? fmt::format("?{}", *query) : "");
-  static const auto origin = url::parse(context::web_origin());
-  const auto navigation = url::parse(target);
+  static const auto origin = support::url::parse(context::web_origin());
+  const auto navigation = support::url::parse(target);
   if (!navigation || !origin || navigation->scheme() != origin->scheme() ||
       navigation->hostname() != origin->hostname() || navigation->port() != origin->port()) {
     log.warn("constructed invalid navigation URL: {}", target);
@@ -39,10 +39,10 @@ void navigate_to_deep_link(wick::Window& window, std::string_view link) {
 void on_deep_link_event(wick::App& app, const wick::Event& event) {
   const auto payload = nlohmann::json::parse(event.payload, nullptr, /*allow_exceptions=*/false);
   if (!payload.is_array()) return;
-  std::vector<url::Url> links;
+  std::vector<support::url::Url> links;
   for (const auto& item : payload) {
     if (!item.is_string()) return;
-    auto link = url::parse(item.get<std::string>());
+    auto link = support::url::parse(item.get<std::string>());
     if (!link) return;  // one invalid link spoils the whole event
     links.push_back(std::move(*link));
   }

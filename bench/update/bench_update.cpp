@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   updater::PendingUpdate update;
-  auto url = url::parse(argv[1]);
+  auto url = support::url::parse(argv[1]);
   if (!url) return 2;
   update.download_url = std::move(*url);
   update.signature = support::base64::encode(read_file(argv[2]));

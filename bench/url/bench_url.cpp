@@ -23,12 +23,12 @@ struct Case {
 
 std::size_t parse_case(const Case& c) {
   if (!c.base) {
-    const auto u = url::parse(c.input);
+    const auto u = support::url::parse(c.input);
     return u ? u->href().size() : 1;
   }
-  const auto base = url::parse(*c.base);
+  const auto base = support::url::parse(*c.base);
   if (!base) return 1;
-  const auto u = url::parse(c.input, &*base);
+  const auto u = support::url::parse(c.input, &*base);
   return u ? u->href().size() : 1;
 }
 

@@ -7,7 +7,7 @@
 namespace wick::bridge {
 
 support::Result<PageUrl> parse_page_url(std::string_view text) {
-  auto parsed = url::parse(text);
+  auto parsed = support::url::parse(text);
   if (!parsed) return support::error_of(parsed);
   return PageUrl{std::string(parsed->scheme()), parsed->hostname(), fmt::format("{}://{}", parsed->scheme(), parsed->host())};
 }

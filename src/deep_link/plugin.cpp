@@ -26,7 +26,7 @@ support::Result<> DeepLinkPlugin::setup(wick::App& app) {
 void DeepLinkPlugin::handle_launch_arguments(const std::vector<std::string>& args) {
   std::lock_guard guard(lock_);
   if (!app_ || !schemes_ || args.size() != 2) return;
-  auto link = url::parse(args[1]);
+  auto link = support::url::parse(args[1]);
   if (!link || std::ranges::find(*schemes_, link->scheme()) == schemes_->end()) return;
   links_ = std::vector{link->href()};
   app_->events().emit(kNewUrlEvent, wick::Json::array({link->href()}));

@@ -94,7 +94,7 @@ LocalResponse serve_local_content(std::string_view request_uri, std::string_view
 }
 
 std::string origin_of_start_url(std::string_view url) {
-  auto parsed = url::parse(url);
+  auto parsed = support::url::parse(url);
   if (!parsed || !parsed->has_host() || parsed->hostname().empty()) return {};
   std::string origin = fmt::format("{}://{}", parsed->scheme(), parsed->hostname());
   if (auto port = parsed->port()) origin += fmt::format(":{}", *port);

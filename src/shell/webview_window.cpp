@@ -189,7 +189,7 @@ void WebviewWindow::on_ui(std::function<void(WebviewWindow&)> fn) {
   else ui::post(std::move(run));
 }
 
-support::Result<> WebviewWindow::navigate(const url::Url& url) {
+support::Result<> WebviewWindow::navigate(const support::url::Url& url) {
   on_ui([href = url.href()](WebviewWindow& w) { load_uri_as_shell(w.view_, href); });
   return {};
 }

@@ -29,7 +29,7 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
 
   const std::string& label() const override { return label_; }
   const std::string& webview_label() const override { return label_; }
-  support::Result<> navigate(const url::Url& url) override;
+  support::Result<> navigate(const support::url::Url& url) override;
   support::Result<> show() override;
   support::Result<> set_focus() override;
   void eval(std::string script) override;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace url { class Url; }
+namespace support::url { class Url; }
 
 namespace wick {
 
@@ -41,7 +41,7 @@ class Window {
   virtual const std::string& webview_label() const = 0;
 
   // Points the web view at url; returns once the request is queued, not when it loads.
-  virtual support::Result<> navigate(const url::Url& url) = 0;
+  virtual support::Result<> navigate(const support::url::Url& url) = 0;
   virtual support::Result<> show() = 0;
   virtual support::Result<> set_focus() = 0;
   // Runs script in the web view's top frame; dropped quietly when the view is gone.

@@ -65,10 +65,13 @@ Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& 
 }
 
 // Writes everything; MSG_NOSIGNAL turns a reader that went away into EPIPE, not SIGPIPE.
+// Sends `bytes` to a child's input. A child that has ended, or closed its input, without
+// reading all of it is not a failure here: its exit status tells what happened.
 Result<void> send_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const auto n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) return {};
     if (n < 0) return std::unexpected(os_error(errno));
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }

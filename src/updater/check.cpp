@@ -32,7 +32,7 @@ std::string json_message(const std::exception& error) {
 std::string user_agent() { return "vantle-updater/" VANTLE_UPDATER_VERSION; }
 
 http::Options client_options(const Settings& settings, std::optional<std::chrono::milliseconds> timeout,
-                             const std::optional<url::Url>& proxy) {
+                             const std::optional<support::url::Url>& proxy) {
   return {
       .user_agent = user_agent(),
       .timeout = timeout,
@@ -99,7 +99,7 @@ support::Result<std::optional<PendingUpdate>> check(const Settings& settings, co
   std::optional<std::string> last_error;
   std::optional<std::pair<nlohmann::json, Manifest>> found;
   for (const auto& endpoint : settings.endpoints) {
-    auto templated = url::parse(apply_template(endpoint.href(), version_text, target, kind_word));
+    auto templated = support::url::parse(apply_template(endpoint.href(), version_text, target, kind_word));
     if (!templated) return support::error_of(templated);
 
     auto client = http::Client::create(client_options(settings, options.timeout, options.proxy));

@@ -32,13 +32,13 @@ std::string user_agent();
 // User-Agent, the settings' TLS flags, the limit on each whole request, the proxy for every
 // scheme (else the environment's), at most 10 redirects in a row.
 support::http::Options client_options(const Settings& settings, std::optional<std::chrono::milliseconds> timeout,
-                                      const std::optional<url::Url>& proxy);
+                                      const std::optional<support::url::Url>& proxy);
 
 // One check's options, already converted: header names and values checked, proxy parsed.
 struct CheckOptions {
   std::vector<support::http::Header> headers;  // a later name (any case) replaces an earlier one
   std::optional<std::chrono::milliseconds> timeout;
-  std::optional<url::Url> proxy;
+  std::optional<support::url::Url> proxy;
   std::optional<std::string> target;
   bool allow_downgrades = false;
 };
@@ -58,12 +58,12 @@ struct PendingUpdate {
   std::optional<support::rfc3339::DateTime> date;
   std::optional<std::string> body;  // the manifest's notes
   nlohmann::json raw_manifest;
-  url::Url download_url;
+  support::url::Url download_url;
   std::string signature;
   std::string target;
   std::vector<support::http::Header> headers;  // the check's extra headers, no added Accept
   std::optional<std::chrono::milliseconds> timeout;
-  std::optional<url::Url> proxy;
+  std::optional<support::url::Url> proxy;
   Settings settings;
   std::filesystem::path install_target;
 };

@@ -72,7 +72,7 @@ support::Result<CheckOptions> check_options(const wick::Call& args) {
   }
   options.timeout = milliseconds(*timeout);
   if (*proxy) {
-    auto parsed = url::parse(**proxy);
+    auto parsed = support::url::parse(**proxy);
     if (!parsed) return support::error_of(parsed);
     options.proxy = std::move(*parsed);
   }

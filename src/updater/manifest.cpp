@@ -22,9 +22,9 @@ support::Result<std::optional<std::string>> optional_string(const json& object, 
   return value->get<std::string>();
 }
 
-support::Result<url::Url> url_value(const json& value) {
+support::Result<support::url::Url> url_value(const json& value) {
   if (!value.is_string()) return support::fail(support::json_shape::invalid_type(value, "a URL string"));
-  auto parsed = url::parse(value.get<std::string>());
+  auto parsed = support::url::parse(value.get<std::string>());
   if (!parsed)
     return support::fail(
         fmt::format("invalid value: {}, expected {}", support::json_shape::describe(value), parsed.error().message));

@@ -18,7 +18,7 @@
 namespace updater {
 
 struct PlatformEntry {
-  url::Url url;
+  support::url::Url url;
   std::string signature;
 };
 

@@ -65,7 +65,7 @@ support::Result<Settings> read_settings(const std::optional<nlohmann::json>& sec
     if (!list.is_array()) return support::fail(support::json_shape::invalid_type(list, "a sequence"));
     for (const auto& entry : list) {
       if (!entry.is_string()) return support::fail(support::json_shape::invalid_type(entry, "a string"));
-      auto parsed = url::parse(entry.get<std::string>());
+      auto parsed = support::url::parse(entry.get<std::string>());
       if (!parsed)
         return support::fail(
             fmt::format("invalid value: {}, expected {}", support::json_shape::describe(entry), parsed.error().message));

@@ -16,7 +16,7 @@ inline constexpr const char* kInsecureEndpointError =
     "The configured updater endpoint must use a secure protocol like `https`.";
 
 struct Settings {
-  std::vector<url::Url> endpoints;  // tried in order
+  std::vector<support::url::Url> endpoints;  // tried in order
   std::string pubkey;               // Base64 minisign public key the downloads are verified against
   bool dangerous_insecure_transport_protocol = false;
   bool dangerous_accept_invalid_certs = false;

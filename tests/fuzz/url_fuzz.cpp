@@ -11,13 +11,13 @@
 
 namespace {
 
-[[noreturn]] void report(const char* what, const url::Url& u, std::string_view other) {
+[[noreturn]] void report(const char* what, const support::url::Url& u, std::string_view other) {
   std::fprintf(stderr, "%s\n  href:  %s\n  other: %.*s\n", what, u.href().c_str(),
                static_cast<int>(other.size()), other.data());
   std::abort();
 }
 
-std::string reassemble(const url::Url& u) {
+std::string reassemble(const support::url::Url& u) {
   std::string out = u.protocol();
   const std::string path = u.pathname();
   if (u.has_host()) {
@@ -35,18 +35,18 @@ std::string reassemble(const url::Url& u) {
   return out;
 }
 
-void check(const url::Url& u) {
+void check(const support::url::Url& u) {
   if (const std::string parts = reassemble(u); parts != u.href()) {
     report("components do not reassemble into href", u, parts);
   }
-  const auto again = url::parse(u.href());
+  const auto again = support::url::parse(u.href());
   if (!again) report("href does not parse", u, again.error().message);
   if (again->href() != u.href()) report("href does not parse to itself", u, again->href());
   (void)u.origin();
 }
 
-url::Url parse_base(std::string_view text) {
-  auto parsed = url::parse(text);
+support::url::Url parse_base(std::string_view text) {
+  auto parsed = support::url::parse(text);
   if (!parsed) std::abort();
   return std::move(*parsed);
 }
@@ -54,16 +54,16 @@ url::Url parse_base(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const url::Url bases[] = {
+  static const support::url::Url bases[] = {
       parse_base("https://user:pw@example.com:8080/a/b?q#f"),
       parse_base("file:///C:/dir/file"),
       parse_base("sc://h/p/q"),
       parse_base("sc:opaque"),
   };
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  if (const auto u = url::parse(input)) check(*u);
-  for (const url::Url& b : bases) {
-    if (const auto u = url::parse(input, &b)) check(*u);
+  if (const auto u = support::url::parse(input)) check(*u);
+  for (const support::url::Url& b : bases) {
+    if (const auto u = support::url::parse(input, &b)) check(*u);
   }
   return 0;
 }

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
         if (error != std::errc() || end != v->data() + v->size()) return usage("--timeout takes milliseconds");
         options.timeout = std::chrono::milliseconds(ms);
       } else if (arg == "--proxy") {
-        auto proxy = url::parse(*v);
+        auto proxy = support::url::parse(*v);
         if (!proxy) return print_error(proxy.error().message);
         options.proxy = std::move(*proxy);
       } else if (arg == "--current-version") {

@@ -11,7 +11,7 @@
 
 namespace {
 
-nlohmann::json describe(const url::Url& u) {
+nlohmann::json describe(const support::url::Url& u) {
   const auto port = u.port();
   return {
       {"href", u.href()},
@@ -31,13 +31,13 @@ nlohmann::json describe(const url::Url& u) {
 nlohmann::json parse_line(std::string_view line) {
   const nlohmann::json failure = {{"failure", true}};
   const std::size_t tab = line.find('\t');
-  std::optional<url::Url> base;
+  std::optional<support::url::Url> base;
   if (tab != std::string_view::npos) {
-    auto parsed_base = url::parse(line.substr(tab + 1));
+    auto parsed_base = support::url::parse(line.substr(tab + 1));
     if (!parsed_base) return failure;
     base = std::move(*parsed_base);
   }
-  const auto parsed = url::parse(line.substr(0, tab), base ? &*base : nullptr);
+  const auto parsed = support::url::parse(line.substr(0, tab), base ? &*base : nullptr);
   return parsed ? describe(*parsed) : failure;
 }
 

@@ -3,7 +3,7 @@
 // point turns one into an error text, so failing inputs cost no allocation on the way out.
 #include <string_view>
 
-namespace url::detail {
+namespace support::url::detail {
 
 enum class Fault {
   none,
@@ -30,4 +30,4 @@ constexpr std::string_view message(Fault fault) {
   return "invalid URL";
 }
 
-}  // namespace url::detail
+}  // namespace support::url::detail

@@ -8,7 +8,7 @@
 #include "support/url/ip_address.h"
 #include "support/url/percent_encode.h"
 
-namespace url::detail {
+namespace support::url::detail {
 namespace {
 
 enum : std::uint8_t { kForbiddenHost = 1, kForbiddenDomain = 2 };
@@ -103,4 +103,4 @@ Fault append_host(std::string& out, std::string_view input, bool special) {
   return append_domain(out, input);
 }
 
-}  // namespace url::detail
+}  // namespace support::url::detail

@@ -6,10 +6,10 @@
 
 #include "support/url/fault.h"
 
-namespace url::detail {
+namespace support::url::detail {
 
 // Parses `input` and appends the serialised host to `out`. `special` selects domain
 // processing; otherwise the host is opaque. On failure `out` is left as it was.
 Fault append_host(std::string& out, std::string_view input, bool special);
 
-}  // namespace url::detail
+}  // namespace support::url::detail

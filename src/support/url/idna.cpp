@@ -5,7 +5,7 @@
 #include <climits>
 #include <memory>
 
-namespace url::detail {
+namespace support::url::detail {
 namespace {
 
 struct UidnaDeleter {
@@ -56,4 +56,4 @@ bool append_domain_to_ascii(std::string& out, std::string_view domain) {
   }
 }
 
-}  // namespace url::detail
+}  // namespace support::url::detail

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace url::detail {
+namespace support::url::detail {
 
 // Appends the ASCII form of a UTF-8 domain to `out`, as browsers compute it: non-transitional
 // processing with the bidi and joiner checks, no STD3 rules, no hyphen or DNS-length checks.
@@ -11,4 +11,4 @@ namespace url::detail {
 // domain name.
 bool append_domain_to_ascii(std::string& out, std::string_view domain);
 
-}  // namespace url::detail
+}  // namespace support::url::detail

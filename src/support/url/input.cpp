@@ -2,7 +2,7 @@
 
 #include "support/utf8.h"
 
-namespace url::detail {
+namespace support::url::detail {
 namespace {
 
 bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
@@ -29,4 +29,4 @@ std::string_view clean_input(std::string_view input, std::string& scratch) {
   return scratch;
 }
 
-}  // namespace url::detail
+}  // namespace support::url::detail

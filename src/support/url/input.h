@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-namespace url::detail {
+namespace support::url::detail {
 
 // Returns `input` itself (trimmed) when only trimming was needed; otherwise the cleaned
 // text, stored in `scratch`.
 std::string_view clean_input(std::string_view input, std::string& scratch);
 
-}  // namespace url::detail
+}  // namespace support::url::detail

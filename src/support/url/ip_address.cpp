@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace url::detail {
+namespace support::url::detail {
 namespace {
 
 // Every value at or above 2^32 is out of range for any IPv4 part, so longer numbers are
@@ -186,4 +186,4 @@ void append_ipv6(std::string& out, const Ipv6Address& address) {
   out.append(buffer, end);
 }
 
-}  // namespace url::detail
+}  // namespace support::url::detail

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace url::detail {
+namespace support::url::detail {
 
 using Ipv6Address = std::array<std::uint16_t, 8>;
 
@@ -22,4 +22,4 @@ void append_ipv4(std::string& out, std::uint32_t address);
 // Without the surrounding brackets.
 void append_ipv6(std::string& out, const Ipv6Address& address);
 
-}  // namespace url::detail
+}  // namespace support::url::detail

@@ -7,7 +7,7 @@
 #include "support/url/parser.h"
 #include "support/url/percent_encode.h"
 
-namespace url {
+namespace support::url {
 namespace detail {
 
 namespace {
@@ -308,4 +308,4 @@ support::Result<Url> parse(std::string_view input, const Url* base) {
   return url;
 }
 
-}  // namespace url
+}  // namespace support::url

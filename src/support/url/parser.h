@@ -9,7 +9,7 @@
 #include "support/url/fault.h"
 #include "support/url/url.h"
 
-namespace url::detail {
+namespace support::url::detail {
 
 inline bool is_alpha(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 inline char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
@@ -96,4 +96,4 @@ class Parser {
   Fault fault_ = Fault::none;
 };
 
-}  // namespace url::detail
+}  // namespace support::url::detail

@@ -3,7 +3,7 @@
 #include "support/url/parser.h"
 #include "support/url/percent_encode.h"
 
-namespace url::detail {
+namespace support::url::detail {
 namespace {
 
 bool is_windows_drive_letter(std::string_view s) {
@@ -158,4 +158,4 @@ void Parser::shorten_path() {
   if (last_slash != std::string_view::npos) href_.resize(url_.path_start_ + last_slash);
 }
 
-}  // namespace url::detail
+}  // namespace support::url::detail

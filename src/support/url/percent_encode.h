@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace url::detail {
+namespace support::url::detail {
 
 enum EncodeSet : std::uint8_t {
   kC0ControlSet = 1 << 0,
@@ -59,4 +59,4 @@ inline void append_encoded(std::string& out, std::string_view in, EncodeSet set)
   out.append(in.data() + run_start, in.size() - run_start);
 }
 
-}  // namespace url::detail
+}  // namespace support::url::detail

@@ -1,7 +1,7 @@
 // Component getters: each is a slice of href_ located by the offsets the parser recorded.
 #include "support/url/url.h"
 
-namespace url {
+namespace support::url {
 
 std::size_t Url::path_end() const {
   if (query_start_ != npos) return query_start_;
@@ -84,4 +84,4 @@ std::string Url::origin() const {
   return out;
 }
 
-}  // namespace url
+}  // namespace support::url

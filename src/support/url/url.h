@@ -12,7 +12,7 @@
 
 #include "support/error.h"
 
-namespace url {
+namespace support::url {
 
 namespace detail {
 class Parser;
@@ -78,4 +78,4 @@ class Url {
 // "invalid domain character", "invalid URL".
 support::Result<Url> parse(std::string_view input, const Url* base = nullptr);
 
-}  // namespace url
+}  // namespace support::url

@@ -20,7 +20,7 @@ class FakeWindow : public wick::Window {
 
   const std::string& label() const override { return label_; }
   const std::string& webview_label() const override { return label_; }
-  support::Result<> navigate(const url::Url& url) override { return record("navigate " + url.href()); }
+  support::Result<> navigate(const support::url::Url& url) override { return record("navigate " + url.href()); }
   support::Result<> show() override { return act("show", [this] { visible = true; }); }
   support::Result<> set_focus() override { return act("focus", [] {}); }
   void eval(std::string script) override { (void)record("eval " + script); }

@@ -29,6 +29,19 @@ TEST(Process, AProgramThatRanAndFailedIsNotAnError) {
   EXPECT_EQ(killed->exit_status, 128 + 9);
 }
 
+TEST(Process, AProgramThatEndsWithoutReadingItsInputIsJudgedByItsExitStatus) {
+  // More than a socket buffer holds, so the sending is still under way when the child ends.
+  const std::string input(8 << 20, 'x');
+  for (const auto* script : {"exit 1", "head -c 10 >/dev/null; exit 0"}) {
+    auto ran = support::process::run_with_input("sh", {"-c", script}, input);
+    ASSERT_TRUE(ran) << script << ": " << ran.error().message;
+    EXPECT_EQ(ran->exit_status, script[0] == 'e' ? 1 : 0) << script;
+  }
+  auto read = support::process::run_with_input("sh", {"-c", "wc -c"}, input);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->output, std::to_string(input.size()) + "\n");
+}
+
 TEST(Process, AProgramThatCannotStartIsAnErrorWithTheSystemText) {
   const auto dir = std::filesystem::temp_directory_path() / ("process_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

@@ -253,7 +253,7 @@ TEST(Check, TheProxyOptionCarriesTheRequest) {
   loopback::HttpsServer server(nlohmann::json{{"/latest.json", manifest_route()}});
   loopback::ConnectProxy proxy;
   fakes::LogCapture log(updater::kLogTarget);
-  auto outcome = check({server.url("/latest.json")}, {.proxy = *url::parse(proxy.url())});
+  auto outcome = check({server.url("/latest.json")}, {.proxy = *support::url::parse(proxy.url())});
   ASSERT_TRUE(outcome) << outcome.error().message;
   ASSERT_TRUE(*outcome);
   EXPECT_EQ(proxy.connects(), std::vector<std::string>{"localhost:" + std::to_string(server.port())});
@@ -262,7 +262,7 @@ TEST(Check, TheProxyOptionCarriesTheRequest) {
 }
 
 TEST(Check, AnUnusableProxyFailsAtOnce) {
-  auto outcome = check({"https://localhost:1/x"}, {.proxy = *url::parse("ftp://127.0.0.1:1")});
+  auto outcome = check({"https://localhost:1/x"}, {.proxy = *support::url::parse("ftp://127.0.0.1:1")});
   EXPECT_EQ(error_of(outcome), "builder error: unsupported proxy URL `ftp://127.0.0.1:1/`");
 }
 

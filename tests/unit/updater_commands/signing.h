@@ -53,7 +53,7 @@ inline updater::PendingUpdate pending_update(const std::string& package_url, con
   updater::PendingUpdate update;
   update.current_version = "1.2.3";
   update.version = "2.0.0";
-  update.download_url = *url::parse(package_url);
+  update.download_url = *support::url::parse(package_url);
   update.signature = signature;
   update.settings.pubkey = public_key_text;
   return update;

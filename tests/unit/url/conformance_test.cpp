@@ -58,13 +58,13 @@ nlohmann::json load(const std::string& name) {
   return nlohmann::json::parse(replace_lone_surrogates(text));
 }
 
-std::string port_text(const url::Url& u) {
+std::string port_text(const support::url::Url& u) {
   const auto port = u.port();
   return port ? std::to_string(*port) : std::string();
 }
 
 // The differences between the parsed URL and the expectation, empty when they agree.
-std::string compare(const nlohmann::json& expected, const url::Url& u) {
+std::string compare(const nlohmann::json& expected, const support::url::Url& u) {
   const std::pair<const char*, std::string> actual[] = {
       {"href", u.href()},         {"protocol", u.protocol()},
       {"username", std::string(u.username())},
@@ -96,15 +96,15 @@ TEST(UrlConformance, UrlTestData) {
     const bool expect_failure = test.value("failure", false);
     std::string problem;
 
-    std::optional<url::Url> base;
+    std::optional<support::url::Url> base;
     bool base_ok = true;
     if (!test["base"].is_null()) {
-      auto parsed_base = url::parse(test["base"].get<std::string>());
+      auto parsed_base = support::url::parse(test["base"].get<std::string>());
       base_ok = parsed_base.has_value();
       if (base_ok) base = std::move(*parsed_base);
     }
-    const auto parsed = base_ok ? url::parse(input, base ? &*base : nullptr)
-                                : support::Result<url::Url>(support::fail("base"));
+    const auto parsed = base_ok ? support::url::parse(input, base ? &*base : nullptr)
+                                : support::Result<support::url::Url>(support::fail("base"));
     if (expect_failure) {
       if (parsed) problem = " parsed as " + parsed->href() + " but should fail";
     } else if (!parsed) {
@@ -112,7 +112,7 @@ TEST(UrlConformance, UrlTestData) {
     } else {
       problem = compare(test, *parsed);
       // A serialisation must parse back to itself.
-      const auto reparsed = url::parse(parsed->href());
+      const auto reparsed = support::url::parse(parsed->href());
       if (!reparsed || reparsed->href() != parsed->href()) problem += " href does not re-parse";
     }
     if (problem.empty()) {
@@ -134,7 +134,7 @@ TEST(UrlConformance, IdnaTestV2) {
     const auto input = test["input"].get<std::string>();
     if (input.empty()) continue;  // a special URL never hands the host parser ""
     std::string host;
-    const bool ok = url::detail::append_host(host, input, true) == url::detail::Fault::none;
+    const bool ok = support::url::detail::append_host(host, input, true) == support::url::detail::Fault::none;
     const bool want_failure = test["output"].is_null();
     const bool good = want_failure ? !ok : (ok && host == test["output"].get<std::string>());
     if (good) {

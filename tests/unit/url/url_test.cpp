@@ -30,7 +30,7 @@ TEST(UrlParse, FailuresCarryTheirFixedText) {
       {"sc://a<b/", "invalid domain character"},
   };
   for (const auto& [input, message] : cases) {
-    const auto parsed = url::parse(input);
+    const auto parsed = support::url::parse(input);
     ASSERT_FALSE(parsed) << input << " parsed as " << parsed->href();
     EXPECT_EQ(parsed.error().message, message) << input;
   }
@@ -39,14 +39,14 @@ TEST(UrlParse, FailuresCarryTheirFixedText) {
 TEST(UrlParse, InvalidUtf8ReadsAsReplacementCharacters) {
   // A lone continuation byte, a sequence cut short by ASCII, and a truncated one at the end:
   // each maximal invalid run is one U+FFFD.
-  const auto parsed = url::parse("sc:/a\x80" "b\xE2\x82" "c?\xF0\x9F\x98");
+  const auto parsed = support::url::parse("sc:/a\x80" "b\xE2\x82" "c?\xF0\x9F\x98");
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->href(), "sc:/a%EF%BF%BDb%EF%BF%BDc?%EF%BF%BD");
-  EXPECT_FALSE(url::parse("http://ex\xFF" "ample.com/"));
+  EXPECT_FALSE(support::url::parse("http://ex\xFF" "ample.com/"));
 }
 
 TEST(UrlParse, ResolvesAgainstBase) {
-  const auto base = url::parse("https://user:pw@example.com:8443/a/b/c?q#f");
+  const auto base = support::url::parse("https://user:pw@example.com:8443/a/b/c?q#f");
   ASSERT_TRUE(base);
   const std::pair<const char*, const char*> cases[] = {
       {"../d", "https://user:pw@example.com:8443/a/d"},
@@ -57,7 +57,7 @@ TEST(UrlParse, ResolvesAgainstBase) {
       {"HTTPS:rel", "https://user:pw@example.com:8443/a/b/rel"},
   };
   for (const auto& [input, href] : cases) {
-    const auto parsed = url::parse(input, &*base);
+    const auto parsed = support::url::parse(input, &*base);
     ASSERT_TRUE(parsed) << input;
     EXPECT_EQ(parsed->href(), href) << input;
   }
@@ -87,19 +87,19 @@ TEST(UrlParse, FileUrls) {
       {"?x", "file:///C:/dir/f?q", "file:///C:/dir/f?x"},
   };
   for (const auto& [input, base_text, href] : cases) {
-    const auto base = base_text ? url::parse(base_text) : support::Result<url::Url>();
+    const auto base = base_text ? support::url::parse(base_text) : support::Result<support::url::Url>();
     ASSERT_TRUE(base) << base_text;
-    const auto parsed = url::parse(input, base_text ? &*base : nullptr);
+    const auto parsed = support::url::parse(input, base_text ? &*base : nullptr);
     ASSERT_TRUE(parsed) << input;
     EXPECT_EQ(parsed->href(), href) << input;
   }
-  EXPECT_FALSE(url::parse("file://user@host/"));
-  EXPECT_FALSE(url::parse("file://host:80/"));
+  EXPECT_FALSE(support::url::parse("file://user@host/"));
+  EXPECT_FALSE(support::url::parse("file://host:80/"));
 }
 
 TEST(UrlParse, NullAndEmptyComponentsDiffer) {
-  const auto bare = url::parse("sc:/p");
-  const auto marked = url::parse("sc:///p?#");
+  const auto bare = support::url::parse("sc:/p");
+  const auto marked = support::url::parse("sc:///p?#");
   ASSERT_TRUE(bare && marked);
   EXPECT_FALSE(bare->has_host());
   EXPECT_FALSE(bare->query());
@@ -113,14 +113,14 @@ TEST(UrlParse, NullAndEmptyComponentsDiffer) {
 }
 
 TEST(UrlParse, DefaultPortIsNull) {
-  const auto standard = url::parse("https://h:0443/");
-  const auto other = url::parse("https://h:08443/");
+  const auto standard = support::url::parse("https://h:0443/");
+  const auto other = support::url::parse("https://h:08443/");
   ASSERT_TRUE(standard && other);
   EXPECT_FALSE(standard->port());
   EXPECT_EQ(standard->host(), "h");
   EXPECT_EQ(other->port(), 8443);
   EXPECT_EQ(other->host(), "h:8443");
-  EXPECT_EQ(*standard, *url::parse("HTTPS://H/"));
+  EXPECT_EQ(*standard, *support::url::parse("HTTPS://H/"));
 }
 
 }  // namespace
