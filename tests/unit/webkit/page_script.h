@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -27,24 +28,27 @@ inline bool spin_until(const std::function<bool()>& done) {
 // Runs an async function body in the page; it must return JSON text, which this parses.
 // A script error or a time-out comes back as {"script error": text}.
 inline nlohmann::json run_page_script(WebKitWebView* view, const std::string& body) {
-  std::optional<std::string> result;
+  // The answer may come after a time-out has ended this call: it goes to a slot on the heap
+  // that the callback owns a share of.
+  using Slot = std::shared_ptr<std::optional<std::string>>;
+  const auto result = std::make_shared<std::optional<std::string>>();
   webkit_web_view_call_async_javascript_function(
       view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* res, gpointer data) {
+        const std::unique_ptr<Slot> slot(static_cast<Slot*>(data));
         support::GErrorPtr error;
         auto value = support::GRef<JSCValue>::adopt(
             webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, support::out(error)));
-        auto& out = *static_cast<std::optional<std::string>*>(data);
         if (!value) {
-          out = nlohmann::json{{"script error", error->message}}.dump();
+          **slot = nlohmann::json{{"script error", error->message}}.dump();
         } else {
           support::GChars text(jsc_value_to_string(value.get()));
-          out = text.get();
+          **slot = text.get();
         }
       },
-      &result);
-  if (!spin_until([&] { return result.has_value(); })) return {{"script error", "timed out"}};
-  return nlohmann::json::parse(*result, nullptr, false);
+      new Slot(result));
+  if (!spin_until([&] { return result->has_value(); })) return {{"script error", "timed out"}};
+  return nlohmann::json::parse(**result, nullptr, false);
 }
 
 }  // namespace webkit_test
