@@ -18,6 +18,9 @@ def stage(build_dir, root):
     if missing:
         raise PackagingError(f"the build in {build_dir} lacks {', '.join(missing)}: build the targets "
                              "vantle-desktop, vantle-desktop-app and wick_web_process first")
+    for program in PROGRAMS:
+        # The compiler's version note: not needed at run time (what a Debian build strips).
+        run(["objcopy", "--remove-section=.comment", os.path.join(root, program)])
     compress_manual_pages(root)
     normalize_modes(root)
     return root
