@@ -46,10 +46,16 @@ class SigningKey:
     def __init__(self, directory, name="key"):
         self.public = os.path.join(directory, name + ".pub")
         self.secret = os.path.join(directory, name + ".sec")
-        subprocess.run(["minisign", "-G", "-W", "-p", self.public, "-s", self.secret],
-                       check=True, capture_output=True)
-        with open(self.public, "rb") as f:
-            self.text = base64.b64encode(f.read()).decode()  # the build setting's form
+        # minisign writes the key id in the comment without leading zeros; the build
+        # setting wants all 16 digits, so a key whose id starts with 0 is made again.
+        while True:
+            subprocess.run(["minisign", "-G", "-W", "-f", "-p", self.public, "-s", self.secret],
+                           check=True, capture_output=True)
+            with open(self.public, "rb") as f:
+                text = f.read()
+            if len(text.split(b"\n")[0]) == 55:
+                break
+        self.text = base64.b64encode(text).decode()  # the build setting's form
 
 
 class LoopbackServer:

@@ -93,7 +93,8 @@ class ReleaseTest(unittest.TestCase):
             [os.environ["UPDATE_PROBE"], "--pubkey", self.key.text, "--install", self.server.base + MANIFEST_PATH],
             env=env.clean_env(PATH=spies + ":" + os.environ["PATH"], TMPDIR=tmp, SSL_CERT_FILE=self.server.ca),
             capture_output=True, text=True, timeout=300)
-        out = json.loads(done.stdout)
+        # dpkg, run through pkexec with the probe's own standard output, speaks first.
+        out = json.loads(done.stdout.splitlines()[-1])
         self.assertEqual({k: out.get(k) for k in ("currentVersion", "version", "url", "download", "installed")},
                          {"currentVersion": "0.1.2", "version": env.VERSION, "url": f"{self.base_url}/{DEB}",
                           "download": {"size": os.path.getsize(os.path.join(env.RELEASE_DIR, DEB)),
