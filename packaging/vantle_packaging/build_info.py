@@ -21,10 +21,9 @@ class BuildInfo:
     maker: str
     contact: str
     description: str
+    long_description: str
     web_origin: str
     product_name: str
-    window_class: str
-    release_date: str
 
     @property
     def maintainer(self):

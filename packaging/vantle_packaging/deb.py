@@ -7,7 +7,6 @@ import time
 
 from .build_info import PACKAGE_NAME, release_timestamp
 from .commands import run
-from .description import long_description
 from .staging import PROGRAMS, copy_tree, mark_package_kind
 
 # What the programs need besides the libraries they link (dpkg-shlibdeps finds those): the
@@ -78,7 +77,7 @@ def installed_size_kib(root):
 
 
 def write_control(info, root, depends):
-    body = textwrap.fill(long_description(info), width=78, initial_indent=" ", subsequent_indent=" ")
+    body = textwrap.fill(info.long_description, width=78, initial_indent=" ", subsequent_indent=" ")
     fields = [
         ("Package", PACKAGE_NAME),
         ("Version", info.package_version),

@@ -6,7 +6,6 @@ import time
 
 from .build_info import PACKAGE_NAME, release_timestamp
 from .commands import run
-from .description import long_description
 from .staging import copy_tree, mark_package_kind
 
 SPEC_TEMPLATE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "rpm", "vantle-desktop.spec.in")
@@ -27,7 +26,7 @@ def build_rpm(info, staged, out_dir, work):
             homepage=spec_text(info.web_origin + "/"),
             maker=spec_text(info.maker),
             maintainer=spec_text(info.maintainer),
-            description=spec_text(textwrap.fill(long_description(info), width=78)),
+            description=spec_text(textwrap.fill(info.long_description, width=78)),
             staged=root,
             files="\n".join(file_list(root)),
             changelog_date=time.strftime("%a %b %d %Y", time.gmtime(release_timestamp())),
