@@ -43,7 +43,8 @@ class BuildInfo:
 
     @property
     def appimage_name(self):
-        return f"{self.product_name}-{self.package_version}-x86_64.AppImage"
+        # No package manager orders AppImages: the name keeps the SemVer version.
+        return f"{self.product_name}-{self.version}-x86_64.AppImage"
 
 
 def read_build_info(build_dir):
