@@ -2,6 +2,10 @@
 # the environment at run time. A build for acceptance tests points them at local servers.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
+# The application's release version (strict SemVer). It lives in one generated source file
+# (src/context), so a build for another version recompiles that file and relinks.
+set(VANTLE_VERSION "${PROJECT_VERSION}" CACHE STRING
+    "Release version of the application, strict SemVer (MAJOR.MINOR.PATCH[-PRE][+BUILD])")
 set(VANTLE_WEB_ORIGIN "https://app.vantle.io" CACHE STRING
     "Origin of the hosted web application: https://host[:port], no path, no trailing slash")
 set(VANTLE_IDENTIFIER "io.vantle.desktop" CACHE STRING
@@ -13,11 +17,13 @@ set(VANTLE_UPDATER_PUBKEY "${_default_pubkey}" CACHE STRING
 set(VANTLE_MAKER "Vantle Labs" CACHE STRING "Maker's name in the package information")
 set(VANTLE_DESCRIPTION "Desktop app for the Vantle web application" CACHE STRING
     "One-line product description in the package information")
+set(VANTLE_CONTACT "desktop@vantle.io" CACHE STRING
+    "Maker's contact e-mail address: the packages' maintainer and the update contact")
 
 execute_process(
   COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_LIST_DIR}/check_settings.py"
-          "${VANTLE_WEB_ORIGIN}" "${VANTLE_IDENTIFIER}" "${VANTLE_UPDATER_PUBKEY}"
-          "${VANTLE_MAKER}" "${VANTLE_DESCRIPTION}"
+          "${VANTLE_VERSION}" "${VANTLE_WEB_ORIGIN}" "${VANTLE_IDENTIFIER}" "${VANTLE_UPDATER_PUBKEY}"
+          "${VANTLE_MAKER}" "${VANTLE_DESCRIPTION}" "${VANTLE_CONTACT}"
   RESULT_VARIABLE _settings_result
   ERROR_VARIABLE _settings_error)
 if(NOT _settings_result EQUAL 0)

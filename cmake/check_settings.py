@@ -9,6 +9,18 @@ import sys
 
 LOOPBACK_HOSTS = re.compile(r"^(localhost|127(\.\d{1,3}){3}|\[::1\])$")
 
+# SemVer 2.0.0, strict: no leading zeros in numeric parts, no blanks, no "v" prefix.
+_NUMBER = r"(?:0|[1-9][0-9]*)"
+_PRE_ID = r"(?:0|[1-9][0-9]*|[0-9]*[A-Za-z-][0-9A-Za-z-]*)"
+_BUILD_ID = r"[0-9A-Za-z-]+"
+SEMVER = re.compile(rf"{_NUMBER}\.{_NUMBER}\.{_NUMBER}(?:-{_PRE_ID}(?:\.{_PRE_ID})*)?(?:\+{_BUILD_ID}(?:\.{_BUILD_ID})*)?")
+
+
+def check_version(version):
+    if not SEMVER.fullmatch(version):
+        return "must be a strict semantic version MAJOR.MINOR.PATCH[-PRERELEASE][+BUILD], e.g. 0.1.3 or 1.0.0-rc.1"
+    return None
+
 
 def check_origin(origin):
     m = re.fullmatch(r"(https?)://([^/:?#@\s]+|\[[0-9A-Fa-f:.]+\])(?::(\d{1,5}))?", origin)
@@ -60,15 +72,32 @@ def check_pubkey(pubkey):
     return None
 
 
+def check_line(text):
+    # Written into desktop entries, package control files and the metainfo as one line.
+    if not text.strip():
+        return "must not be empty"
+    if any(ord(c) < 0x20 or ord(c) == 0x7F for c in text):
+        return "must be one line without control characters"
+    return None
+
+
+def check_contact(contact):
+    if not re.fullmatch(r"[^@\s<>,]+@[^@\s<>,]+\.[^@\s<>,]+", contact):
+        return "must be one e-mail address, e.g. desktop@example.com"
+    return None
+
+
 def main():
-    origin, identifier, pubkey, maker, description = sys.argv[1:6]
+    version, origin, identifier, pubkey, maker, description, contact = sys.argv[1:8]
     problems = []
     for name, problem in (
+        ("VANTLE_VERSION", check_version(version)),
         ("VANTLE_WEB_ORIGIN", check_origin(origin)),
         ("VANTLE_IDENTIFIER", check_identifier(identifier)),
         ("VANTLE_UPDATER_PUBKEY", check_pubkey(pubkey)),
-        ("VANTLE_MAKER", None if maker.strip() else "must not be empty"),
-        ("VANTLE_DESCRIPTION", None if description.strip() else "must not be empty"),
+        ("VANTLE_MAKER", check_line(maker)),
+        ("VANTLE_DESCRIPTION", check_line(description)),
+        ("VANTLE_CONTACT", check_contact(contact)),
     ):
         if problem:
             problems.append(f"{name} {problem}")
