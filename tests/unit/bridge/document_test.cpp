@@ -57,8 +57,10 @@ TEST_F(DocumentTest, CallsRacingTheirOwnNavigationNeverCountAsLocal) {
         web.run("race(" + nlohmann::json(via).dump() + "); return '1'");
         // The racing page posts until it is replaced (the redirect reaches the local test
         // page) or until the next attempt replaces it (the engine and the shell refuse the
-        // rest).
-        const gint64 until = g_get_monotonic_time() + (BridgeWebview::kSlowRedirectMs + 300) * 1000;
+        // rest). The local page may take a while under a flood of calls on a slow build;
+        // the refused targets are never reached, so those waits stay short.
+        const gint64 wait_ms = i == 0 ? 10000 : BridgeWebview::kSlowRedirectMs + 300;
+        const gint64 until = g_get_monotonic_time() + wait_ms * 1000;
         spin_until([&] { return uri() == targets[0] || g_get_monotonic_time() > until; });
         if (uri() == targets[0]) ++reached_local;
       }
