@@ -64,9 +64,9 @@ Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& 
   return pid;
 }
 
-// Writes everything; MSG_NOSIGNAL turns a reader that went away into EPIPE, not SIGPIPE.
-// Sends `bytes` to a child's input. A child that has ended, or closed its input, without
-// reading all of it is not a failure here: its exit status tells what happened.
+// Sends `bytes` to a child's input; MSG_NOSIGNAL turns a reader that went away into EPIPE,
+// not SIGPIPE. A child that has ended, or closed its input, without reading all of it is
+// not a failure here: its exit status tells what happened.
 Result<void> send_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const auto n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
