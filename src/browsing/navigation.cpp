@@ -1,0 +1,190 @@
+#include "browsing/navigation.h"
+
+#include "opener/open.h"
+#include "shell/app.h"
+#include "shell/ui_thread.h"
+#include "shell/webview_extension.h"
+#include "shell/webview_window.h"
+#include "support/log.h"
+
+#include <fmt/format.h>
+
+namespace browsing {
+namespace {
+
+constexpr char kViewKey[] = "browsing-link-router";
+constexpr char kPendingKey[] = "browsing-pending-popup";
+
+// What the router keeps on each view it routes, for as long as the view lives.
+struct ViewState {
+  std::shared_ptr<LinkRouter> router;
+  bool app_window;
+};
+
+// A navigation as the engine describes it. A redirect continues whatever started it, so a
+// clicked link that the server redirects to an identity provider is not a click there.
+struct EngineNavigation {
+  std::string uri;
+  Navigation navigation;
+};
+
+EngineNavigation describe(WebKitNavigationAction* action) {
+  EngineNavigation out;
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  out.uri = uri != nullptr ? uri : "";
+  const auto type = webkit_navigation_action_get_navigation_type(action);
+  out.navigation.link_clicked =
+      type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && !webkit_navigation_action_is_redirect(action);
+  out.navigation.user_gesture = webkit_navigation_action_is_user_gesture(action);
+  out.navigation.form = type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED || type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+  out.navigation.uri = out.uri;
+  return out;
+}
+
+// Whether the page asked for a window of its own: a size, or no menu bar (what any
+// window.open feature string other than an empty one does to the bars).
+bool asked_for_popup(WebKitWebView* popup) {
+  auto* properties = webkit_web_view_get_window_properties(popup);
+  GdkRectangle geometry{};
+  webkit_window_properties_get_geometry(properties, &geometry);
+  return geometry.width > 0 || geometry.height > 0 || !webkit_window_properties_get_menubar_visible(properties);
+}
+
+// A window.open whose fate waits for the page's window features, and the view that asked.
+struct Pending {
+  std::string uri;
+  Navigation navigation;
+  GWeakRef asking;
+  explicit Pending(WebKitWebView* view) { g_weak_ref_init(&asking, view); }
+  ~Pending() { g_weak_ref_clear(&asking); }
+  Pending(const Pending&) = delete;
+  Pending& operator=(const Pending&) = delete;
+};
+
+void close_later(WebKitWebView* popup) {
+  GWeakRef* weak = g_new0(GWeakRef, 1);
+  g_weak_ref_init(weak, popup);
+  wick::ui::post([weak] {
+    if (auto* view = static_cast<GtkWidget*>(g_weak_ref_get(weak))) {
+      gtk_widget_destroy(gtk_widget_get_toplevel(view));
+      g_object_unref(view);
+    }
+    g_weak_ref_clear(weak);
+    g_free(weak);
+  });
+}
+
+}  // namespace
+
+LinkRouter::LinkRouter(wick::App& app, LinkRules rules, FollowAppLink follow_app_link)
+    : app_(app), rules_(std::move(rules)), follow_app_link_(std::move(follow_app_link)) {}
+
+void LinkRouter::install(WebKitWebView* view, bool app_window) {
+  auto* state = new ViewState{shared_from_this(), app_window};
+  g_object_set_data_full(G_OBJECT(view), kViewKey, state, [](gpointer data) { delete static_cast<ViewState*>(data); });
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), state);
+  // Before the shell's own handler, which shows the window.
+  if (!app_window) g_signal_connect(view, "ready-to-show", G_CALLBACK(on_popup_ready), state);
+}
+
+gboolean LinkRouter::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto& state = *static_cast<ViewState*>(data);
+  auto& self = *state.router;
+  if (!self.settle(view)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  const auto described =
+      describe(webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+  const auto route = route_in_view(self.rules_, described.navigation, state.app_window);
+  if (!self.act(route, described.uri)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* LinkRouter::on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+  auto& self = *static_cast<ViewState*>(data)->router;
+  const auto described = describe(action);
+  if (needs_window_features(described.navigation)) {
+    WebKitWebView* popup = self.open_popup(view);
+    if (popup == nullptr) return nullptr;
+    auto* pending = new Pending(view);
+    pending->uri = described.uri;
+    pending->navigation = described.navigation;
+    pending->navigation.uri = pending->uri;
+    g_object_set_data_full(G_OBJECT(popup), kPendingKey, pending, [](gpointer p) { delete static_cast<Pending*>(p); });
+    return GTK_WIDGET(popup);
+  }
+  const auto route = route_new_window(self.rules_, described.navigation, false);
+  if (route == Route::popup) return GTK_WIDGET(self.open_popup(view));
+  if (route == Route::stay) webkit_web_view_load_uri(view, described.uri.c_str());
+  else self.act(route, described.uri);
+  return nullptr;
+}
+
+gboolean LinkRouter::on_popup_ready(WebKitWebView* popup, gpointer data) {
+  if (!static_cast<ViewState*>(data)->router->settle(popup)) g_signal_stop_emission_by_name(popup, "ready-to-show");
+  return FALSE;
+}
+
+bool LinkRouter::settle(WebKitWebView* popup) {
+  std::unique_ptr<Pending> pending(static_cast<Pending*>(g_object_steal_data(G_OBJECT(popup), kPendingKey)));
+  if (!pending) return true;
+  const auto route = route_new_window(rules_, pending->navigation, asked_for_popup(popup));
+  if (route == Route::popup) return true;
+  auto* asking = static_cast<WebKitWebView*>(g_weak_ref_get(&pending->asking));
+  if (route == Route::stay && asking != nullptr) webkit_web_view_load_uri(asking, pending->uri.c_str());
+  else act(route, pending->uri);
+  if (asking != nullptr) g_object_unref(asking);
+  close_later(popup);
+  return false;
+}
+
+bool LinkRouter::act(Route route, const std::string& uri) {
+  auto& log = support::log::lib();
+  switch (route) {
+    case Route::stay:
+    case Route::popup:
+      return false;
+    case Route::open_outside:
+      log.info("opening {} outside the app", support::log::excerpt(uri));
+      app_.workers().submit([uri] {
+        if (auto started = opener::open_with_default_opener(uri); !started)
+          support::log::lib().warn("no opener started for {}: {}", support::log::excerpt(uri), started.error().message);
+      });
+      return true;
+    case Route::app_link:
+      // Once the engine is done with this decision: following the link navigates a window.
+      wick::ui::post([self = weak_from_this(), uri] {
+        if (auto router = self.lock()) router->follow_app_link_(router->app_, uri);
+      });
+      return true;
+    case Route::refuse:
+      log.warn("refused a navigation to {}", support::log::excerpt(uri));
+      return true;
+  }
+  return true;
+}
+
+WebKitWebView* LinkRouter::open_popup(WebKitWebView* asking) {
+  const char* label = wick::window_label_of(asking);
+  auto window = std::dynamic_pointer_cast<wick::WebviewWindow>(app_.window(label != nullptr ? label : ""));
+  if (!window) return nullptr;
+  context::WindowConfig config;
+  config.label = fmt::format("popup-{}", ++popups_opened_);
+  config.title = app_.config().product_name;
+  if (!app_.config().windows.empty()) {
+    const auto& main = app_.config().windows.front();
+    config.user_agent = main.user_agent;
+    config.javascript_disabled = main.javascript_disabled;
+    config.devtools = main.devtools;
+  }
+  config.visible = false;
+  support::log::lib().info("window `{}` opens pop-up `{}`", label, config.label);
+  return window->open_popup(config);
+}
+
+}  // namespace browsing
