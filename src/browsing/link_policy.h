@@ -37,8 +37,8 @@ enum class Route {
 Route route_in_view(const LinkRules& rules, const Navigation& navigation, bool app_window);
 
 // A request for a new window: a target=_blank link, window.open or a form aimed at a new
-// window. `popup_features` is whether the page asked for a window of its own (a size, or no
-// menu bar), as sign-in pop-ups do. A new window to the app's own origin without them is
+// window. `popup_features` is whether the page asked for a window of its own (window.open
+// with a feature string, such as a size), as sign-in pop-ups do. A new window to the app's own origin without them is
 // loaded by the view that asked ("stay").
 Route route_new_window(const LinkRules& rules, const Navigation& navigation, bool popup_features);
 

@@ -41,13 +41,14 @@ EngineNavigation describe(WebKitNavigationAction* action) {
   return out;
 }
 
-// Whether the page asked for a window of its own: a size, or no menu bar (what any
-// window.open feature string other than an empty one does to the bars).
+// Whether the page asked for a window of its own. Any window.open feature string hides
+// the bars it does not name, while a plain window.open leaves them all on; the geometry
+// says nothing here, as it follows the window the view was put in.
 bool asked_for_popup(WebKitWebView* popup) {
   auto* properties = webkit_web_view_get_window_properties(popup);
-  GdkRectangle geometry{};
-  webkit_window_properties_get_geometry(properties, &geometry);
-  return geometry.width > 0 || geometry.height > 0 || !webkit_window_properties_get_menubar_visible(properties);
+  return !webkit_window_properties_get_menubar_visible(properties) ||
+         !webkit_window_properties_get_locationbar_visible(properties) ||
+         !webkit_window_properties_get_statusbar_visible(properties);
 }
 
 // A window.open whose fate waits for the page's window features, and the view that asked.

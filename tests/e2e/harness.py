@@ -64,8 +64,11 @@ class WebServer:
                 self.send_header("Connection", "close")
                 self.end_headers()
                 self.close_connection = True
-                for chunk in body:
-                    self.wfile.write(chunk)
+                try:
+                    for chunk in body:
+                        self.wfile.write(chunk)
+                except (BrokenPipeError, ConnectionResetError):
+                    pass  # the client went away: a cancelled download
 
             def log_message(self, *args):
                 pass

@@ -209,5 +209,252 @@ window.__WICK_INTERNALS__.invoke('plugin:shell|open', {path: 'https://example.co
         self.assertEqual(app.finish(), 0)
 
 
+BLOBS_PAGE = b"""<!doctype html><html><head><title>Vantle test app</title></head><body><script>
+function save(href, name) {
+  const a = document.createElement('a');
+  a.href = href;
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+}
+save('data:text/plain;charset=utf-8,from%20data', 'note.txt');
+save(URL.createObjectURL(new Blob(['from blob'], {type: 'application/octet-stream'})), 'blob.bin');
+</script></body></html>"""
+
+
+def attachment(name):
+    return {"Content-Type": "application/octet-stream", "Content-Disposition": f'attachment; filename="{name}"'}
+
+
+class NotificationService:
+    """The stand-in notification service on the test's bus."""
+
+    def __init__(self, bus_address):
+        self.process = subprocess.Popen([os.environ["VANTLE_NOTIFICATION_SERVICE"]], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True,
+                                        env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus_address))
+        self.lines = []
+        threading.Thread(target=self._read, daemon=True).start()
+        wait_for(lambda: "ready" in self.lines, what="the notification service")
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.append(line.rstrip("\n"))
+
+    def invoke(self, notification, action):
+        self.process.stdin.write(f"invoke {notification} {action}\n")
+        self.process.stdin.flush()
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(10)
+        self.process.stdout.close()
+
+
+class DownloadsTest(BrowsingTestCase):
+    def setUp(self):
+        super().setUp()
+        # The desktop's user-dirs setting names the download directory.
+        self.downloads = os.path.join(self.home, "Fetched")
+        os.makedirs(os.path.join(self.home, "config"))
+        with open(os.path.join(self.home, "config", "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOWNLOAD_DIR="$HOME/Fetched"\n')
+        self.server.routes.update({
+            "/files/big": lambda req: (200, attachment("big.bin"), FILL * BIG),
+            "/files/streamed": lambda req: (200, attachment("big.bin"), (FILL for _ in range(BIG))),
+            "/files/evil": lambda req: (200, attachment("../../.bashrc"), b"echo hi\n"),
+            "/files/cut": lambda req: (200, dict(attachment("cut.bin"), **{"Content-Length": str(8 * len(FILL))}),
+                                       iter([FILL])),
+            "/files/slow": lambda req: (200, dict(attachment("slow.bin"), **{"Content-Length": str(BIG * len(FILL))}),
+                                        self.slow_body()),
+            "/blobs": lambda req: (200, {}, BLOBS_PAGE),
+        })
+
+    def slow_body(self):
+        for _ in range(600):
+            yield FILL[:64 * 1024]
+            time.sleep(0.05)
+
+    def saved(self, app, path):
+        self.wait_for_line(app, "download saved as " + os.path.join(self.downloads, path), timeout=90)
+
+    def sha256(self, name):
+        with open(os.path.join(self.downloads, name), "rb") as f:
+            return hashlib.sha256(f.read()).hexdigest()
+
+    def test_downloads_land_complete_under_free_names_and_announce_themselves(self):
+        notifications = NotificationService(self.bus.address)
+        self.addCleanup(notifications.close)
+        app, _ = self.start()
+        self.hand_over("vantle://x/files/big")
+        self.saved(app, "big.bin")
+        self.hand_over("vantle://x/files/streamed")  # no Content-Length this time
+        self.saved(app, "big (1).bin")
+        self.assertEqual(self.sha256("big.bin"), BIG_SHA256)
+        self.assertEqual(self.sha256("big (1).bin"), BIG_SHA256)
+
+        wait_for(lambda: len(notifications.lines) == 3, what="two notifications")
+        self.assertEqual(notifications.lines[1:], [
+            "notify 1 Download finished|big.bin|default,Open,open,Open,folder,Show in Folder",
+            "notify 2 Download finished|big (1).bin|default,Open,open,Open,folder,Show in Folder",
+        ])
+        notifications.invoke(2, "open")
+        notifications.invoke(1, "folder")
+        notifications.invoke(7, "open")  # not ours
+        wait_for(lambda: len(self.spy.calls()) == 2, what="the file and the folder opened")
+        opened = sorted(urllib.parse.unquote(arg) for call in self.spy.calls() for arg in call)
+        self.assertEqual(opened, sorted(["file://" + os.path.join(self.downloads, "big (1).bin"),
+                                         "file://" + self.downloads]))
+
+        self.hand_over("vantle://x/files/evil")
+        wait_for(lambda: sum("download saved as" in l for l in app.lines()) == 3, what="the evil name saved")
+        self.hand_over("vantle://x/files/cut")
+        self.wait_for_line(app, "download of cut.bin failed")
+        self.hand_over("vantle://x/blobs")
+        wait_for(lambda: sum("download saved as" in l for l in app.lines()) == 5, what="blob: and data: downloads")
+
+        names = sorted(os.listdir(self.downloads))
+        [evil] = [n for n in names if n not in ("big.bin", "big (1).bin", "note.txt", "blob.bin")]
+        self.assertEqual(names, sorted(["big.bin", "big (1).bin", "note.txt", "blob.bin", evil]))
+        self.assertFalse(evil.startswith("."), evil)
+        with open(os.path.join(self.downloads, evil), "rb") as f:
+            self.assertEqual(f.read(), b"echo hi\n")
+        self.assertFalse(os.path.exists(os.path.join(self.home, ".bashrc")))
+        with open(os.path.join(self.downloads, "note.txt")) as f:
+            self.assertEqual(f.read(), "from data")
+        with open(os.path.join(self.downloads, "blob.bin")) as f:
+            self.assertEqual(f.read(), "from blob")
+
+    def click_cancel(self, window):
+        """Clicks the download bar's cancel button, the last thing in the dark bar at the
+        bottom of the window, wherever the name's width puts it."""
+        row = subprocess.run(["bash", "-c", f"import -window {window} png:- | convert png:- -gravity south "
+                              "-crop 0x1+0+20 +repage txt:-"], capture_output=True, text=True, check=True).stdout
+        dark = [int(line.split(",")[0]) for line in row.splitlines()[1:]
+                if all(int(v) < 90 for v in line.split("(")[1].split(")")[0].split(",")[:3])]
+        self.assertTrue(dark, "no download bar at the bottom of the window")
+        height = int(dict(l.split("=") for l in subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout.split())["HEIGHT"])
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(max(dark) - 35), str(height - 20),
+                        "click", "1"], check=True)
+
+    def test_progress_shows_and_a_cancelled_download_leaves_nothing(self):
+        app, window = self.start()
+        self.hand_over("vantle://x/files/slow")
+        self.wait_for_line(app, "downloading slow.bin")
+        time.sleep(1.5)
+        self.screenshot("download-progress.png")
+        self.click_cancel(window)
+        self.wait_for_line(app, "download of slow.bin cancelled")
+        wait_for(lambda: os.listdir(self.downloads) == [], what="no file left")
+
+        # One still running when the app ends goes the same way.
+        self.hand_over("vantle://x/files/slow")
+        self.wait_for_line(app, "downloading slow.bin into " + os.path.join(self.downloads, "slow.bin.part"))
+        wait_for(lambda: os.path.exists(os.path.join(self.downloads, "slow.bin.part")), what="the partial file")
+        self.close_window()
+        self.assertEqual(app.finish(), 0)
+        self.assertEqual(os.listdir(self.downloads), [])
+
+
+def log_time(line):
+    """The time of an app log line, in seconds."""
+    stamp = line[1:line.index(" ")]
+    return time.mktime(time.strptime(stamp[:19], "%Y-%m-%dT%H:%M:%S")) + float(stamp[19:])
+
+
+class UntrustedServer:
+    """An HTTPS server on loopback with a self-signed certificate: counts handshakes begun
+    and requests that got through one."""
+
+    def __init__(self, certs):
+        self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        self.context.load_cert_chain(os.path.join(certs, "self-signed.pem"), os.path.join(certs, "self-signed.key"))
+        self.socket = socket.create_server(("127.0.0.1", 0))
+        self.port = self.socket.getsockname()[1]
+        self.connections = 0
+        self.requests = 0
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.socket.accept()
+            except OSError:
+                return
+            self.connections += 1
+            conn.settimeout(5)
+            try:
+                with self.context.wrap_socket(conn, server_side=True) as tls:
+                    if tls.recv(1):
+                        self.requests += 1
+            except (ssl.SSLError, OSError):
+                pass
+
+    def close(self):
+        self.socket.close()
+
+
+class OfflineTest(BrowsingTestCase):
+    def offline_lines(self, app):
+        return [l for l in app.lines() if "showing the offline page for" in l]
+
+    def test_an_unreachable_app_shows_the_offline_page_and_comes_back_by_itself(self):
+        app, _ = self.start()
+        self.server.close()
+        self.hand_over("vantle://x/inbox")
+        line = self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/inbox: "
+                                       "127.0.0.1 refused the connection.")
+        asked = self.wait_for_line(app, "navigating to deep link: " + harness.ORIGIN + "/inbox")
+        self.assertLessEqual(log_time(line) - log_time(asked), 2)
+        time.sleep(0.5)
+        self.screenshot("offline.png")
+        # It keeps trying by itself, each pause longer than the one before.
+        wait_for(lambda: len(self.offline_lines(app)) >= 3, what="two retries that failed", timeout=30)
+
+        self.server = WebServer(self.routes)
+        self.addCleanup(self.server.close)
+        wait_for(lambda: "/inbox" in self.server.paths(), what="the app back at the failed address", timeout=40)
+        back = self.wait_for_line(app, f"window `main` finished loading {harness.ORIGIN}/inbox")
+        retry = [l for l in app.lines() if "retrying " + harness.ORIGIN + "/inbox" in l][-1]
+        self.assertLessEqual(log_time(back) - log_time(retry), 2)
+        retries = [log_time(l) for l in app.lines() if "retrying" in l]
+        pauses = [b - a for a, b in zip(retries, retries[1:])]
+        self.assertEqual(pauses, sorted(pauses), pauses)
+        time.sleep(1.5)
+        self.assertEqual(self.offline_lines(app)[-1], line.replace(line.split("]")[0], self.offline_lines(app)[-1].split("]")[0]))
+        self.assertFalse(any("retrying" in l for l in app.lines() if log_time(l) > log_time(back)))
+
+    def test_a_gateway_error_without_a_page_is_retried(self):
+        answers = iter([(503, {}, b""), (502, {}, b"")])
+        self.server.routes["/busy"] = lambda req: next(answers, (200, {}, harness.START_PAGE))
+        app, _ = self.start()
+        self.hand_over("vantle://x/busy")
+        self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/busy: 127.0.0.1 is unavailable at "
+                                "the moment (503 Service Unavailable).")
+        self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/busy: 127.0.0.1 got no valid answer "
+                                "from the app (502 Bad Gateway).")
+        self.wait_for_line(app, f"window `main` finished loading {harness.ORIGIN}/busy")
+        self.assertEqual(self.server.paths().count("/busy"), 3)
+
+    def test_an_untrusted_certificate_shows_the_reason_and_sends_nothing(self):
+        certs = os.path.join(self.home, "certs")
+        subprocess.run([os.path.join(os.environ["VANTLE_SOURCE_DIR"], "tests/fixtures/make-test-certs"), certs],
+                       check=True)
+        untrusted = UntrustedServer(certs)
+        self.addCleanup(untrusted.close)
+        target = f"https://127.0.0.1:{untrusted.port}/account"
+        self.server.routes["/"] = lambda req: (200, {}, f"<script>location.href = '{target}'</script>".encode())
+        app = self.launch()
+        self.wait_for_line(app, f"showing the offline page for {target}: 127.0.0.1 presented a certificate that is "
+                                "not trusted: it is not signed by an authority this computer trusts. Nothing was "
+                                "sent to it.")
+        self.screenshot("untrusted.png")
+        time.sleep(2.5)  # longer than the first pause of a retry
+        self.assertFalse(any("retrying" in l for l in app.lines()))
+        self.assertGreaterEqual(untrusted.connections, 1)
+        self.assertEqual(untrusted.requests, 0)
+
+
 if __name__ == "__main__":
     harness.main()
