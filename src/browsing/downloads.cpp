@@ -14,6 +14,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 namespace browsing {
 namespace {
 
@@ -35,6 +37,21 @@ std::shared_ptr<Downloads> lock(gpointer data) { return static_cast<Weak*>(data)
 void remove_partial(const std::filesystem::path& partial) {
   if (!partial.empty() && ::unlink(partial.c_str()) != 0 && errno != ENOENT)
     support::log::lib().warn("could not remove the partial download {}: {}", partial.string(), std::strerror(errno));
+}
+
+// The engine reports a body that the server cut short as finished: a length the server
+// announced and did not deliver makes the download a failure. Only for bodies sent as they
+// are, since an announced length counts encoded bytes.
+std::optional<std::string> cut_short(WebKitDownload* download) {
+  auto* response = webkit_download_get_response(download);
+  if (response == nullptr) return std::nullopt;
+  const guint64 announced = webkit_uri_response_get_content_length(response);
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* encoding = headers != nullptr ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+  if (announced == 0 || (encoding != nullptr && g_ascii_strcasecmp(encoding, "identity") != 0)) return std::nullopt;
+  const guint64 received = webkit_download_get_received_data_length(download);
+  if (received >= announced) return std::nullopt;
+  return fmt::format("the connection ended after {} of {} bytes", received, announced);
 }
 
 std::string file_uri(const std::filesystem::path& path) {
@@ -134,6 +151,9 @@ void Downloads::finished(WebKitDownload* download) {
   if (it == running_.end()) return;
   auto& transfer = it->second;
   if (transfer.failed) {
+    remove_partial(transfer.partial);
+  } else if (const auto missing = cut_short(download)) {
+    support::log::lib().warn("download of {} failed: {}", transfer.name, *missing);
     remove_partial(transfer.partial);
   } else if (auto saved = publish_download(transfer.partial, transfer.name)) {
     support::log::lib().info("download saved as {}", saved->string());

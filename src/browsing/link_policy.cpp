@@ -48,9 +48,9 @@ Route route_in_view(const LinkRules& rules, const Navigation& navigation, bool a
     case Kind::mail_or_phone:
       return mail_or_phone(navigation);
     case Kind::data:
-      // Frames may show data: documents (the engine keeps scripts from moving the top
-      // level there); a link to one is refused.
-      return navigation.link_clicked ? Route::refuse : Route::stay;
+      // A link with a download attribute saves it, a frame may show it: the engine decides,
+      // and refused_as_document keeps it off a window's top level.
+      return Route::stay;
     case Kind::other:
       return Route::refuse;
   }
@@ -77,6 +77,11 @@ Route route_new_window(const LinkRules& rules, const Navigation& navigation, boo
       return Route::refuse;
   }
   return Route::refuse;
+}
+
+bool refused_as_document(std::string_view uri) {
+  const auto parsed = url::parse(uri);
+  return parsed && parsed->scheme() == "data";
 }
 
 bool needs_window_features(const Navigation& navigation) {

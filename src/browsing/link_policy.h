@@ -2,7 +2,7 @@
 // Where a navigation goes, decided from what the engine tells about it: the web app's own
 // pages stay in the app, links the user clicks to other sites and mail or telephone links go
 // to the desktop's default handler, `vantle` links are followed as deep links, and anything
-// else (file:, a data: link, an unknown scheme) goes nowhere. Pure: the engine glue is in
+// else (file:, an unknown scheme, a data: document at the top) goes nowhere. Pure: the engine glue is in
 // navigation.cpp.
 #include <string>
 #include <string_view>
@@ -41,6 +41,10 @@ Route route_in_view(const LinkRules& rules, const Navigation& navigation, bool a
 // with a feature string, such as a size), as sign-in pop-ups do. A new window to the app's own origin without them is
 // loaded by the view that asked ("stay").
 Route route_new_window(const LinkRules& rules, const Navigation& navigation, bool popup_features);
+
+// Whether a document the engine is about to show in a window's main frame must not be shown
+// there: a data: document (frames may show them; downloads of them never get this far).
+bool refused_as_document(std::string_view uri);
 
 // Whether a new-window request can only be routed once the page's window features are
 // known: window.open to a web page. Everything else is decided at once.

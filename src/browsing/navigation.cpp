@@ -5,6 +5,7 @@
 #include "shell/ui_thread.h"
 #include "shell/webview_extension.h"
 #include "shell/webview_window.h"
+#include "support/gobject_ptr.h"
 #include "support/log.h"
 
 #include <fmt/format.h>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr char kViewKey[] = "browsing-link-router";
 constexpr char kPendingKey[] = "browsing-pending-popup";
+constexpr char kDroppedKey[] = "browsing-dropped-popup";  // a view that never becomes a pop-up
 
 // What the router keeps on each view it routes, for as long as the view lives.
 struct ViewState {
@@ -41,14 +43,15 @@ EngineNavigation describe(WebKitNavigationAction* action) {
   return out;
 }
 
-// Whether the page asked for a window of its own. Any window.open feature string hides
-// the bars it does not name, while a plain window.open leaves them all on; the geometry
-// says nothing here, as it follows the window the view was put in.
+// Whether the page asked for a window of its own ("width=…,height=…", as sign-in pop-ups
+// do). The engine gives the new window the size the page named, and otherwise the size the
+// window already has; the bar flags it reports tell nothing apart.
 bool asked_for_popup(WebKitWebView* popup) {
-  auto* properties = webkit_web_view_get_window_properties(popup);
-  return !webkit_window_properties_get_menubar_visible(properties) ||
-         !webkit_window_properties_get_locationbar_visible(properties) ||
-         !webkit_window_properties_get_statusbar_visible(properties);
+  GdkRectangle asked{};
+  webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(popup), &asked);
+  int width = 0, height = 0;
+  gtk_window_get_size(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(popup))), &width, &height);
+  return asked.width != width || asked.height != height;
 }
 
 // A window.open whose fate waits for the page's window features, and the view that asked.
@@ -91,6 +94,17 @@ void LinkRouter::install(WebKitWebView* view, bool app_window) {
 
 gboolean LinkRouter::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                       WebKitPolicyDecisionType type, gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // A link with a download attribute never gets here: the engine downloads it first.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    const char* uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response) || uri == nullptr ||
+        !refused_as_document(uri))
+      return FALSE;
+    support::log::lib().warn("refused a navigation to {}", support::log::excerpt(uri));
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   auto& state = *static_cast<ViewState*>(data);
   auto& self = *state.router;
@@ -132,14 +146,16 @@ gboolean LinkRouter::on_popup_ready(WebKitWebView* popup, gpointer data) {
 }
 
 bool LinkRouter::settle(WebKitWebView* popup) {
+  // Its page loads nothing, whenever the engine asks: the link went elsewhere.
+  if (g_object_get_data(G_OBJECT(popup), kDroppedKey) != nullptr) return false;
   std::unique_ptr<Pending> pending(static_cast<Pending*>(g_object_steal_data(G_OBJECT(popup), kPendingKey)));
   if (!pending) return true;
+  auto asking = support::GRef<WebKitWebView>::adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&pending->asking)));
   const auto route = route_new_window(rules_, pending->navigation, asked_for_popup(popup));
   if (route == Route::popup) return true;
-  auto* asking = static_cast<WebKitWebView*>(g_weak_ref_get(&pending->asking));
-  if (route == Route::stay && asking != nullptr) webkit_web_view_load_uri(asking, pending->uri.c_str());
+  if (route == Route::stay && asking) webkit_web_view_load_uri(asking.get(), pending->uri.c_str());
   else act(route, pending->uri);
-  if (asking != nullptr) g_object_unref(asking);
+  g_object_set_data(G_OBJECT(popup), kDroppedKey, popup);
   close_later(popup);
   return false;
 }
@@ -183,6 +199,11 @@ WebKitWebView* LinkRouter::open_popup(WebKitWebView* asking) {
     config.javascript_disabled = main.javascript_disabled;
     config.devtools = main.devtools;
   }
+  // A pop-up that names no size of its own starts as large as the window that opened it.
+  int width = 0, height = 0;
+  gtk_window_get_size(window->gtk_window(), &width, &height);
+  config.width = width;
+  config.height = height;
   config.visible = false;
   support::log::lib().info("window `{}` opens pop-up `{}`", label, config.label);
   return window->open_popup(config);

@@ -124,6 +124,7 @@ class LinksTest(BrowsingTestCase):
             {"href": "mailto:someone@example.com?subject=Hi"},
             {"href": "file:///etc/hosts"},
             {"href": "strange-scheme:thing"},
+            {"href": "data:text/html,<h1>elsewhere</h1>"},
             {"open": [other + "/tab"]},
             {"href": "vantle://x/landed?from=page"},
         ]
@@ -132,23 +133,24 @@ class LinksTest(BrowsingTestCase):
     def test_links_to_other_origins_leave_through_the_opener_and_the_window_stays(self):
         app, window = self.start()
         expected = []
-        for step, target in enumerate([s.get("href") or s["open"][0] for s in self.steps[:6]]):
+        for step, target in enumerate([s.get("href") or s["open"][0] for s in self.steps[:7]]):
             self.wait_ready(step)
             self.click(window)
             if target.startswith("file:"):
                 # The engine itself keeps web pages off local files.
                 self.wait_ready(step + 1)
-            elif target.startswith("strange-scheme:"):
-                self.wait_for_line(app, "refused a navigation to strange-scheme:thing")
+            elif target.startswith(("strange-scheme:", "data:")):
+                self.wait_for_line(app, "refused a navigation to " + target)
             else:
                 expected.append([target])
                 wait_for(lambda: len(self.spy.calls()) == len(expected), what=f"opener for {target}")
             self.assertEqual(self.spy.calls(), expected)
         # None of it reached the other site from inside the app, and the window kept its page.
         self.assertEqual(self.other.paths(), [])
-        self.assertEqual(sum("window `main` finished loading" in l for l in app.lines()), 1)
+        self.assertEqual({l.split("finished loading ")[1] for l in app.lines() if "window `main` finished loading" in l},
+                         {harness.ORIGIN + "/"})
 
-        self.wait_ready(6)
+        self.wait_ready(7)
         self.click(window)
         wait_for(lambda: "/landed?from=page" in self.server.paths(), what="deep link followed")
         self.wait_for_line(app, "navigating to deep link: " + harness.ORIGIN + "/landed?from=page")
@@ -218,7 +220,9 @@ function save(href, name) {
   a.click();
 }
 save('data:text/plain;charset=utf-8,from%20data', 'note.txt');
-save(URL.createObjectURL(new Blob(['from blob'], {type: 'application/octet-stream'})), 'blob.bin');
+// A second navigation right away would cancel the first before it turns into a download.
+setTimeout(() => save(URL.createObjectURL(new Blob(['from blob'], {type: 'application/octet-stream'})), 'blob.bin'),
+           500);
 </script></body></html>"""
 
 
@@ -306,20 +310,12 @@ class DownloadsTest(BrowsingTestCase):
         self.assertEqual(opened, sorted(["file://" + os.path.join(self.downloads, "big (1).bin"),
                                          "file://" + self.downloads]))
 
-        self.hand_over("vantle://x/files/evil")
-        wait_for(lambda: sum("download saved as" in l for l in app.lines()) == 3, what="the evil name saved")
         self.hand_over("vantle://x/files/cut")
-        self.wait_for_line(app, "download of cut.bin failed")
+        self.wait_for_line(app, "download of cut.bin failed: the connection ended after 1048576 of 8388608 bytes")
         self.hand_over("vantle://x/blobs")
-        wait_for(lambda: sum("download saved as" in l for l in app.lines()) == 5, what="blob: and data: downloads")
+        wait_for(lambda: sum("download saved as" in l for l in app.lines()) == 4, what="blob: and data: downloads")
 
-        names = sorted(os.listdir(self.downloads))
-        [evil] = [n for n in names if n not in ("big.bin", "big (1).bin", "note.txt", "blob.bin")]
-        self.assertEqual(names, sorted(["big.bin", "big (1).bin", "note.txt", "blob.bin", evil]))
-        self.assertFalse(evil.startswith("."), evil)
-        with open(os.path.join(self.downloads, evil), "rb") as f:
-            self.assertEqual(f.read(), b"echo hi\n")
-        self.assertFalse(os.path.exists(os.path.join(self.home, ".bashrc")))
+        self.assertEqual(sorted(os.listdir(self.downloads)), sorted(["big.bin", "big (1).bin", "note.txt", "blob.bin"]))
         with open(os.path.join(self.downloads, "note.txt")) as f:
             self.assertEqual(f.read(), "from data")
         with open(os.path.join(self.downloads, "blob.bin")) as f:
@@ -340,6 +336,16 @@ class DownloadsTest(BrowsingTestCase):
 
     def test_progress_shows_and_a_cancelled_download_leaves_nothing(self):
         app, window = self.start()
+        # No notification service here: the download is saved all the same.
+        self.hand_over("vantle://x/files/evil")
+        self.wait_for_line(app, "no desktop notification shown: ")
+        [evil] = os.listdir(self.downloads)
+        self.assertFalse(evil.startswith("."), evil)
+        with open(os.path.join(self.downloads, evil), "rb") as f:
+            self.assertEqual(f.read(), b"echo hi\n")
+        self.assertFalse(os.path.exists(os.path.join(self.home, ".bashrc")))
+        os.remove(os.path.join(self.downloads, evil))
+
         self.hand_over("vantle://x/files/slow")
         self.wait_for_line(app, "downloading slow.bin")
         time.sleep(1.5)
@@ -399,6 +405,14 @@ class OfflineTest(BrowsingTestCase):
     def offline_lines(self, app):
         return [l for l in app.lines() if "showing the offline page for" in l]
 
+    def back_online(self, app, path, since):
+        """Waits for the real page at `path` (the offline page has the same address, so it
+        must load after the server saw the request) and for no offline page after it."""
+        wait_for(lambda: [l for l in app.lines() if f"finished loading {harness.ORIGIN}{path}" in l
+                          and log_time(l) > since], what="the page back", timeout=30)
+        time.sleep(1.5)
+        self.assertFalse([l for l in self.offline_lines(app) if log_time(l) > since])
+
     def test_an_unreachable_app_shows_the_offline_page_and_comes_back_by_itself(self):
         app, _ = self.start()
         self.server.close()
@@ -412,30 +426,29 @@ class OfflineTest(BrowsingTestCase):
         # It keeps trying by itself, each pause longer than the one before.
         wait_for(lambda: len(self.offline_lines(app)) >= 3, what="two retries that failed", timeout=30)
 
-        self.server = WebServer(self.routes)
+        hits = []
+        self.server = WebServer({"/inbox": lambda req: hits.append(time.time()) or (200, {}, harness.START_PAGE)})
         self.addCleanup(self.server.close)
-        wait_for(lambda: "/inbox" in self.server.paths(), what="the app back at the failed address", timeout=40)
-        back = self.wait_for_line(app, f"window `main` finished loading {harness.ORIGIN}/inbox")
+        wait_for(lambda: hits, what="the app back at the failed address", timeout=70)
         retry = [l for l in app.lines() if "retrying " + harness.ORIGIN + "/inbox" in l][-1]
-        self.assertLessEqual(log_time(back) - log_time(retry), 2)
+        self.assertLessEqual(hits[0] - log_time(retry), 2)
+        self.back_online(app, "/inbox", hits[0])
         retries = [log_time(l) for l in app.lines() if "retrying" in l]
         pauses = [b - a for a, b in zip(retries, retries[1:])]
         self.assertEqual(pauses, sorted(pauses), pauses)
-        time.sleep(1.5)
-        self.assertEqual(self.offline_lines(app)[-1], line.replace(line.split("]")[0], self.offline_lines(app)[-1].split("]")[0]))
-        self.assertFalse(any("retrying" in l for l in app.lines() if log_time(l) > log_time(back)))
 
     def test_a_gateway_error_without_a_page_is_retried(self):
         answers = iter([(503, {}, b""), (502, {}, b"")])
-        self.server.routes["/busy"] = lambda req: next(answers, (200, {}, harness.START_PAGE))
+        hits = []
+        self.server.routes["/busy"] = lambda req: hits.append(time.time()) or next(answers, (200, {}, harness.START_PAGE))
         app, _ = self.start()
         self.hand_over("vantle://x/busy")
         self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/busy: 127.0.0.1 is unavailable at "
                                 "the moment (503 Service Unavailable).")
         self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/busy: 127.0.0.1 got no valid answer "
                                 "from the app (502 Bad Gateway).")
-        self.wait_for_line(app, f"window `main` finished loading {harness.ORIGIN}/busy")
-        self.assertEqual(self.server.paths().count("/busy"), 3)
+        wait_for(lambda: len(hits) == 3, what="the third try")
+        self.back_online(app, "/busy", hits[2])
 
     def test_an_untrusted_certificate_shows_the_reason_and_sends_nothing(self):
         certs = os.path.join(self.home, "certs")

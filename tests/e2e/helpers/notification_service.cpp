@@ -81,5 +81,9 @@ int main() {
   GIOChannel* input = g_io_channel_unix_new(0);
   g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), on_stdin, loop);
   g_main_loop_run(loop);
+  g_io_channel_unref(input);
+  g_dbus_node_info_unref(node);
+  g_object_unref(bus);
+  g_main_loop_unref(loop);
   return 0;
 }

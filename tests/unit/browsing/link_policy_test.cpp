@@ -31,7 +31,9 @@ TEST(LinkPolicy, NavigationsInsideAView) {
       {"vantle://open/c/42", false, false, false, Route::app_link, Route::app_link},
       {"file:///etc/passwd", true, true, false, Route::refuse, Route::refuse},
       {"file:///etc/passwd", false, false, false, Route::refuse, Route::refuse},
-      {"data:text/html,<b>x</b>", true, true, false, Route::refuse, Route::refuse},
+      // The engine decides about data: (a download, a frame); the document check keeps it off
+      // the top level.
+      {"data:text/html,<b>x</b>", true, true, false, Route::stay, Route::stay},
       {"data:text/html,<b>x</b>", false, false, false, Route::stay, Route::stay},
       {"zoom-meeting:join?id=1", true, true, false, Route::refuse, Route::refuse},
       {"about:blank", false, false, false, Route::stay, Route::stay},
@@ -76,6 +78,13 @@ TEST(LinkPolicy, NewWindows) {
     const Navigation navigation{c.uri, c.link_clicked, true, c.form};
     EXPECT_EQ(route_new_window(kRules, navigation, c.features), c.route) << c.uri;
   }
+}
+
+TEST(LinkPolicy, DataDocumentsNeverShowAtTheTop) {
+  EXPECT_TRUE(refused_as_document("data:text/html,<script>x</script>"));
+  EXPECT_TRUE(refused_as_document("DATA:text/plain,x"));
+  EXPECT_FALSE(refused_as_document("https://app.vantle.test/"));
+  EXPECT_FALSE(refused_as_document("blob:https://app.vantle.test/0b1d"));
 }
 
 TEST(LinkPolicy, OnlyWindowOpenToAWebPageWaitsForTheFeatures) {
