@@ -462,8 +462,8 @@ class OfflineTest(BrowsingTestCase):
         self.wait_for_line(app, f"showing the offline page for {target}: 127.0.0.1 presented a certificate that is "
                                 "not trusted: it is not signed by an authority this computer trusts. Nothing was "
                                 "sent to it.")
-        self.screenshot("untrusted.png")
         time.sleep(2.5)  # longer than the first pause of a retry
+        self.screenshot("untrusted.png")
         self.assertFalse(any("retrying" in l for l in app.lines()))
         self.assertGreaterEqual(untrusted.connections, 1)
         self.assertEqual(untrusted.requests, 0)
