@@ -1,5 +1,6 @@
 #include "browsing/navigation.h"
 
+#include "browsing/weak_view.h"
 #include "opener/open.h"
 #include "shell/app.h"
 #include "shell/ui_thread.h"
@@ -58,23 +59,13 @@ bool asked_for_popup(WebKitWebView* popup) {
 struct Pending {
   std::string uri;
   Navigation navigation;
-  GWeakRef asking;
-  explicit Pending(WebKitWebView* view) { g_weak_ref_init(&asking, view); }
-  ~Pending() { g_weak_ref_clear(&asking); }
-  Pending(const Pending&) = delete;
-  Pending& operator=(const Pending&) = delete;
+  WeakView asking;
 };
 
+// Once the engine is done with the signal that decided it.
 void close_later(WebKitWebView* popup) {
-  GWeakRef* weak = g_new0(GWeakRef, 1);
-  g_weak_ref_init(weak, popup);
-  wick::ui::post([weak] {
-    if (auto* view = static_cast<GtkWidget*>(g_weak_ref_get(weak))) {
-      gtk_widget_destroy(gtk_widget_get_toplevel(view));
-      g_object_unref(view);
-    }
-    g_weak_ref_clear(weak);
-    g_free(weak);
+  wick::ui::post([weak = std::make_shared<WeakView>(popup)] {
+    if (auto view = weak->get()) gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view.get())));
   });
 }
 
@@ -126,9 +117,7 @@ GtkWidget* LinkRouter::on_create(WebKitWebView* view, WebKitNavigationAction* ac
   if (needs_window_features(described.navigation)) {
     WebKitWebView* popup = self.open_popup(view);
     if (popup == nullptr) return nullptr;
-    auto* pending = new Pending(view);
-    pending->uri = described.uri;
-    pending->navigation = described.navigation;
+    auto* pending = new Pending{described.uri, described.navigation, WeakView(view)};
     pending->navigation.uri = pending->uri;
     g_object_set_data_full(G_OBJECT(popup), kPendingKey, pending, [](gpointer p) { delete static_cast<Pending*>(p); });
     return GTK_WIDGET(popup);
@@ -150,7 +139,7 @@ bool LinkRouter::settle(WebKitWebView* popup) {
   if (g_object_get_data(G_OBJECT(popup), kDroppedKey) != nullptr) return false;
   std::unique_ptr<Pending> pending(static_cast<Pending*>(g_object_steal_data(G_OBJECT(popup), kPendingKey)));
   if (!pending) return true;
-  auto asking = support::GRef<WebKitWebView>::adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&pending->asking)));
+  const auto asking = pending->asking.get();
   const auto route = route_new_window(rules_, pending->navigation, asked_for_popup(popup));
   if (route == Route::popup) return true;
   if (route == Route::stay && asking) webkit_web_view_load_uri(asking.get(), pending->uri.c_str());

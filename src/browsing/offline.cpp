@@ -2,6 +2,7 @@
 
 #include "browsing/backoff.h"
 #include "browsing/offline_page.h"
+#include "browsing/weak_view.h"
 #include "shell/ui_thread.h"
 #include "support/log.h"
 #include "support/url/url.h"
@@ -191,16 +192,10 @@ void OfflinePages::install(WebKitWebView* view) {
                      const auto what = unreachable_for_status(*host, webkit_uri_response_get_status_code(response));
                      webkit_policy_decision_ignore(decision);
                      // After the engine has dropped the empty answer's load.
-                     GWeakRef* weak = g_new0(GWeakRef, 1);
-                     g_weak_ref_init(weak, self.view);
-                     wick::ui::post([weak, uri, what] {
-                       if (auto* live = static_cast<WebKitWebView*>(g_weak_ref_get(weak))) {
-                         if (auto* owner = static_cast<View*>(g_object_get_data(G_OBJECT(live), kViewKey)))
+                     wick::ui::post([weak = std::make_shared<WeakView>(self.view), uri, what] {
+                       if (auto live = weak->get())
+                         if (auto* owner = static_cast<View*>(g_object_get_data(G_OBJECT(live.get()), kViewKey)))
                            owner->show(uri, what);
-                         g_object_unref(live);
-                       }
-                       g_weak_ref_clear(weak);
-                       g_free(weak);
                      });
                      return TRUE;
                    }),
