@@ -58,17 +58,16 @@ class WebServer:
                     self.send_header(name, value)
                 if isinstance(body, bytes):
                     self.send_header("Content-Length", str(len(body)))
-                    self.end_headers()
-                    self.wfile.write(body)
-                    return
-                self.send_header("Connection", "close")
+                    body = [body]
+                else:
+                    self.send_header("Connection", "close")
+                    self.close_connection = True
                 self.end_headers()
-                self.close_connection = True
                 try:
                     for chunk in body:
                         self.wfile.write(chunk)
                 except (BrokenPipeError, ConnectionResetError):
-                    pass  # the client went away: a cancelled download
+                    pass  # the client went away: a replaced navigation, a cancelled download
 
             def log_message(self, *args):
                 pass
