@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "bridge/bridge.h"
+#include "browsing/browsing.h"
 #include "context/context.h"
 #include "deep_link/plugin.h"
 #include "opener/plugin.h"
@@ -92,16 +93,29 @@ void on_second_instance(wick::App& app, const std::vector<std::string>& argv, co
     }
 }
 
+namespace {
+
+// A `vantle` link that a page opened takes the road of one the desktop hands over.
+void follow_app_link(wick::App& app, const std::string& link) {
+  if (auto* deep_link = app.plugin<deep_link::DeepLinkPlugin>())
+    deep_link->handle_launch_arguments({app.args().empty() ? std::string() : app.args().front(), link});
+}
+
+}  // namespace
+
 void run() {
   support::log::init_from_environment();
   auto context = build_context_on_own_thread();
+  auto browsing = browsing::make_browsing({follow_app_link});
   auto built = wick::Builder()
                    .plugin(std::make_unique<single_instance::SingleInstancePlugin>(on_second_instance))
                    .plugin(std::make_unique<deep_link::DeepLinkPlugin>())
                    .plugin(std::make_unique<updater::UpdaterPlugin>())
                    .plugin(std::make_unique<opener::OpenerPlugin>())
                    .plugin(std::make_unique<window_state::WindowStatePlugin>())
+                   .plugin(std::move(browsing.plugin))
                    .extension(std::make_unique<wick::bridge::Bridge>())
+                   .extension(std::move(browsing.extension))
                    .setup(setup)
                    .build(std::move(context), support::process_args());
   if (!built)

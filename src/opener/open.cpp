@@ -20,9 +20,13 @@ support::Result<> open_link(const std::string& link, const std::optional<Opener>
     return support::fail(fmt::format("Scoped command argument at position 0 was found, but failed regex validation {}",
                                      kOpenScopePattern));
   if (with) return start(*with, link);
+  return open_with_default_opener(link);
+}
+
+support::Result<> open_with_default_opener(const std::string& target) {
   support::Result<> started;
   for (const auto& opener : default_openers(running_in_wsl())) {
-    started = start(opener, link);
+    started = start(opener, target);
     if (started) break;
   }
   return started;

@@ -77,21 +77,28 @@ const char* window_label_of(WebKitWebView* view) {
 std::shared_ptr<WebviewWindow> WebviewWindow::create(App& app, const context::WindowConfig& config,
                                                      WebKitWebContext* web_context,
                                                      const std::vector<std::unique_ptr<WebviewExtension>>& extensions,
-                                                     std::function<void(const std::string&)> on_destroyed) {
+                                                     std::function<void(const std::string&)> on_destroyed,
+                                                     WebKitWebView* related) {
   std::shared_ptr<WebviewWindow> self(new WebviewWindow(config.label));
   self->app_ = &app;
   self->on_destroyed_ = std::move(on_destroyed);
+  self->extensions_ = &extensions;
   self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   configure_gtk_window(self->window_, config, app.context().window_icon);
 
   auto content = support::GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                             "user-content-manager", content.get(), nullptr));
+  self->view_ = WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                                       "user-content-manager", content.get(), nullptr)
+                                         : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                                       "user-content-manager", content.get(), nullptr));
   g_object_set_data_full(G_OBJECT(self->view_), kWindowLabelKey, g_strdup(config.label.c_str()), g_free);
   apply_webview_settings(self->view_, config);
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(self->view_));
+  gtk_container_add(GTK_CONTAINER(self->window_), overlay);
+  gtk_widget_show(overlay);
   install_navigation_policy(self->view_);
   for (const auto& extension : extensions) extension->on_webview(self->view_, content.get(), *self, app);
-  gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->view_));
 
   g_signal_connect(self->view_, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
                      if (event == WEBKIT_LOAD_FINISHED)
@@ -115,7 +122,7 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create(App& app, const context::Wi
       GConnectFlags{});
 
   self->connect_window_events();
-  load_uri_as_shell(self->view_, config.url);
+  if (!related) load_uri_as_shell(self->view_, config.url);
   gtk_widget_show(GTK_WIDGET(self->view_));
   return self;
 }

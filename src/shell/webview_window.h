@@ -20,11 +20,15 @@ class WebviewExtension;
 class WebviewWindow : public Window, public std::enable_shared_from_this<WebviewWindow> {
  public:
   // Creates the window (UI thread) without showing it, so that plugins can place it before
-  // it is first mapped. `on_destroyed` runs when GTK destroys it.
+  // it is first mapped. `on_destroyed` runs when GTK destroys it. The view sits in a
+  // GtkOverlay, the window's child, so extensions can lay native widgets over the page.
+  // With a `related` view the new view shares its session and web process and loads
+  // nothing by itself: the engine loads the page that asked for it.
   static std::shared_ptr<WebviewWindow> create(App& app, const context::WindowConfig& config,
                                                WebKitWebContext* web_context,
                                                const std::vector<std::unique_ptr<WebviewExtension>>& extensions,
-                                               std::function<void(const std::string& label)> on_destroyed);
+                                               std::function<void(const std::string& label)> on_destroyed,
+                                               WebKitWebView* related = nullptr);
   ~WebviewWindow() override;
 
   const std::string& label() const override { return label_; }
@@ -51,6 +55,13 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
 
+  // Opens a pop-up that this window's page asked for (UI thread): a child window whose view
+  // is related to this one (same session, window.opener and postMessage keep working), wired
+  // like every web view and kept in the application's window registry. It stays hidden until
+  // the page is ready to show it, takes the size the page asked for, follows the page's
+  // title and closes on window.close(). Returns the view for the engine to load the page in.
+  WebKitWebView* open_popup(const context::WindowConfig& config);
+
  private:
   explicit WebviewWindow(std::string label) : label_(std::move(label)) {}
   // Runs fn with this window on the UI thread, unless the window is gone by then.
@@ -72,6 +83,7 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   GtkWindow* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // child of window_
   std::function<void(const std::string&)> on_destroyed_;
+  const std::vector<std::unique_ptr<WebviewExtension>>* extensions_ = nullptr;  // the runtime's, lives until exit
   int width_ = -1, height_ = -1, x_ = G_MININT, y_ = G_MININT;  // last reported, physical pixels
 };
 

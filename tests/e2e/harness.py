@@ -34,9 +34,13 @@ def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
 
 
 class WebServer:
-    """The hosted web application: serves START_PAGE for every GET and records requests."""
+    """The hosted web application: serves START_PAGE for every GET and records requests.
 
-    def __init__(self, routes=None):
+    A route answers (status, headers, body); a body that is not bytes is an iterable of
+    chunks, sent as they come with no Content-Length, the connection closed at the end.
+    `address` serves another origin (port 0: any free port) instead of the app's."""
+
+    def __init__(self, routes=None, address=None):
         self.requests = []  # (path, headers)
         self.routes = routes or {}
         self.lock = threading.Lock()
@@ -52,9 +56,18 @@ class WebServer:
                 headers.setdefault("Content-Type", "text/html; charset=utf-8")
                 for name, value in headers.items():
                     self.send_header(name, value)
-                self.send_header("Content-Length", str(len(body)))
+                if isinstance(body, bytes):
+                    self.send_header("Content-Length", str(len(body)))
+                    body = [body]
+                else:
+                    self.send_header("Connection", "close")
+                    self.close_connection = True
                 self.end_headers()
-                self.wfile.write(body)
+                try:
+                    for chunk in body:
+                        self.wfile.write(chunk)
+                except (BrokenPipeError, ConnectionResetError):
+                    pass  # the client went away: a replaced navigation, a cancelled download
 
             def log_message(self, *args):
                 pass
@@ -64,7 +77,8 @@ class WebServer:
             daemon_threads = True
 
         parsed = urllib.parse.urlsplit(ORIGIN)
-        self.httpd = Server((parsed.hostname, parsed.port), Handler)
+        self.httpd = Server(address or (parsed.hostname, parsed.port), Handler)
+        self.origin = "http://%s:%d" % self.httpd.server_address[:2]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
 

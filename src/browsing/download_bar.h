@@ -1,0 +1,33 @@
+#pragma once
+// The download progress shown over a window's page: a small native bar at the bottom of the
+// view's overlay, one row per running download with its name, how far it is and a cancel
+// button. The bar is there while a row is. UI thread only.
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace browsing {
+
+class DownloadRow {
+ public:
+  // Adds a row to the bar of the window that shows `view`; `on_cancel` runs on a click of
+  // its cancel button.
+  DownloadRow(WebKitWebView* view, const std::string& name, std::function<void()> on_cancel);
+  ~DownloadRow();  // takes the row away
+  DownloadRow(const DownloadRow&) = delete;
+  DownloadRow& operator=(const DownloadRow&) = delete;
+
+  // `total` is the announced length, when there is one.
+  void update(std::uint64_t received, std::optional<std::uint64_t> total);
+
+ private:
+  GtkWidget* row_ = nullptr;  // a reference of our own: the window may go first
+  GtkWidget* progress_ = nullptr;
+  GtkWidget* amount_ = nullptr;
+  std::function<void()> on_cancel_;
+};
+
+}  // namespace browsing

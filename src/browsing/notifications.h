@@ -1,0 +1,48 @@
+#pragma once
+// Desktop notifications through the session's notification service
+// (org.freedesktop.Notifications). Without a service a notification is only a log line:
+// nothing waits for one. UI thread only.
+#include <gio/gio.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace browsing {
+
+class Notifications : public std::enable_shared_from_this<Notifications> {
+ public:
+  struct Action {
+    std::string key;    // what on_action receives
+    std::string label;  // what the user reads
+  };
+  using OnAction = std::function<void(std::string_view key)>;
+
+  // `app_name` is how the service names the sender.
+  explicit Notifications(std::string app_name) : app_name_(std::move(app_name)) {}
+  ~Notifications();
+  Notifications(const Notifications&) = delete;
+  Notifications& operator=(const Notifications&) = delete;
+
+  // Shows `summary` with `body` (plain text: markup is escaped) and the actions; `on_action`
+  // runs when the user picks one ("default" for a click on the notification itself).
+  void show(const std::string& summary, const std::string& body, const std::vector<Action>& actions,
+            OnAction on_action);
+
+ private:
+  GDBusConnection* bus();
+  void on_shown(std::uint32_t id, OnAction on_action);
+  void on_signal(std::string_view name, GVariant* parameters);
+
+  std::string app_name_;
+  GDBusConnection* bus_ = nullptr;  // owned
+  bool bus_failed_ = false;
+  unsigned subscription_ = 0;
+  std::map<std::uint32_t, OnAction> shown_;  // by the service's notification id
+};
+
+}  // namespace browsing

@@ -1,0 +1,473 @@
+"""What a browser tab would do for the web app: links that leave it go to the desktop's
+opener (a spy on PATH), sign-in pop-ups are child windows that share the session, downloads
+land in the download directory, and an unreachable app shows the offline page and comes
+back by itself."""
+import hashlib
+import json
+import os
+import socket
+import ssl
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.parse
+
+import harness
+from harness import AppTestCase, WebServer, wait_for
+
+FILL = bytes(range(256)) * 4096  # 1 MiB
+BIG = 50  # MiB
+BIG_SHA256 = hashlib.sha256(FILL * BIG).hexdigest()
+
+# A page whose one link covers the window. Each click runs the next step: a link target
+# (and a window name) set beforehand, or a window.open call. It asks for /ready?N once step
+# N is set up.
+STEPS_PAGE = """<!doctype html><html><head><title>Vantle test app</title><style>
+html, body {margin: 0; height: 100%} a {display: block; position: fixed; inset: 0}
+</style></head><body><a id="a">step</a><script>
+const steps = STEPS;
+let i = 0;
+const a = document.getElementById('a');
+function prepare() {
+  const s = steps[i] || {};
+  a.href = s.href || '#done';
+  a.target = s.target || '';
+  fetch('/ready?' + i);
+}
+a.addEventListener('click', e => {
+  const s = steps[i];
+  if (s && s.open) { e.preventDefault(); window.open(...s.open); }
+  i++;
+  setTimeout(prepare, 0);
+});
+window.addEventListener('message', e => fetch('/message?' + encodeURIComponent(e.data)));
+prepare();
+</script></body></html>"""
+
+
+def steps_page(steps):
+    return STEPS_PAGE.replace("STEPS", json.dumps(steps), 1)
+
+
+class Spy:
+    """`xdg-open` on PATH, recording each run's arguments."""
+
+    def __init__(self, root):
+        self.calls_dir = os.path.join(root, "calls")
+        self.bin = os.path.join(root, "bin")
+        os.makedirs(self.calls_dir)
+        os.makedirs(self.bin)
+        script = os.path.join(self.bin, "xdg-open")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\n"
+                    f"f=$(mktemp '{self.calls_dir}/call.XXXXXX')\n"
+                    "printf '%s\\0' \"$@\" > \"$f.tmp\"\n"
+                    "mv \"$f.tmp\" \"$f.done\"\n")
+        os.chmod(script, 0o755)
+
+    def calls(self):
+        out = []
+        for name in sorted(os.listdir(self.calls_dir), key=lambda n: os.stat(os.path.join(self.calls_dir, n)).st_mtime_ns):
+            if name.endswith(".done"):
+                with open(os.path.join(self.calls_dir, name), "rb") as f:
+                    out.append(f.read().decode().split("\0")[:-1])
+        return out
+
+
+class BrowsingTestCase(AppTestCase):
+    def setUp(self):
+        super().setUp()
+        self.spy = Spy(os.path.join(self.home, "spy"))
+        self.other = WebServer(self.other_routes(), address=("127.0.0.1", 0))
+        self.addCleanup(self.other.close)
+
+    def other_routes(self):
+        return {}
+
+    def env(self, **extra):
+        extra.setdefault("PATH", self.spy.bin + os.pathsep + os.environ["PATH"])
+        return super().env(**extra)
+
+    def start(self):
+        app = self.launch()
+        self.wait_loaded(app)
+        [window] = wait_for(lambda: self.window_ids(app.pid), what="visible window")
+        return app, window
+
+    def click(self, window):
+        subprocess.run(["xdotool", "mousemove", "--window", window, "200", "200", "click", "1"], check=True)
+
+    def wait_ready(self, step):
+        wait_for(lambda: f"/ready?{step}" in self.server.paths(), what=f"step {step} set up")
+
+    def hand_over(self, link):
+        second = subprocess.run([harness.BINARY, link], env=self.env(), capture_output=True, text=True, timeout=60)
+        self.assertEqual(second.returncode, 0, second.stderr[-2000:])
+
+    def screenshot(self, name):
+        # For a person to look at; only where asked for.
+        if os.environ.get("VANTLE_E2E_SHOTS"):
+            subprocess.run(["import", "-window", "root", os.path.join(os.environ["VANTLE_E2E_SHOTS"], name)],
+                           check=False)
+
+
+class LinksTest(BrowsingTestCase):
+    routes = {}
+
+    def setUp(self):
+        super().setUp()
+        other = self.other.origin
+        self.steps = [
+            {"href": other + "/page?x=1&y=2"},
+            {"href": other + "/blank", "target": "_blank"},
+            {"href": "mailto:someone@example.com?subject=Hi"},
+            {"href": "file:///etc/hosts"},
+            {"href": "strange-scheme:thing"},
+            {"href": "data:text/html,<h1>elsewhere</h1>"},
+            {"open": [other + "/tab"]},
+            {"href": "vantle://x/landed?from=page"},
+        ]
+        self.server.routes["/"] = lambda req: (200, {}, steps_page(self.steps).encode())
+
+    def test_links_to_other_origins_leave_through_the_opener_and_the_window_stays(self):
+        app, window = self.start()
+        expected = []
+        for step, target in enumerate([s.get("href") or s["open"][0] for s in self.steps[:7]]):
+            self.wait_ready(step)
+            self.click(window)
+            if target.startswith("file:"):
+                # The engine itself keeps web pages off local files.
+                self.wait_ready(step + 1)
+            elif target.startswith(("strange-scheme:", "data:")):
+                self.wait_for_line(app, "refused a navigation to " + target)
+            else:
+                expected.append([target])
+                wait_for(lambda: len(self.spy.calls()) == len(expected), what=f"opener for {target}")
+            self.assertEqual(self.spy.calls(), expected)
+        # None of it reached the other site from inside the app, and the window kept its page.
+        self.assertEqual(self.other.paths(), [])
+        self.assertEqual({l.split("finished loading ")[1] for l in app.lines() if "window `main` finished loading" in l},
+                         {harness.ORIGIN + "/"})
+
+        self.wait_ready(7)
+        self.click(window)
+        wait_for(lambda: "/landed?from=page" in self.server.paths(), what="deep link followed")
+        self.wait_for_line(app, "navigating to deep link: " + harness.ORIGIN + "/landed?from=page")
+        self.assertEqual(len(self.spy.calls()), 4)
+
+
+class PopupTest(BrowsingTestCase):
+    SIGNIN = b"""<!doctype html><html><head><title>Sign in</title></head><body><script>
+window.__WICK_INTERNALS__.invoke('plugin:shell|open', {path: 'https://example.com/x'})
+  .catch(e => window.opener.postMessage('bridge:' + e, '*'))
+  .then(() => window.opener.postMessage('signed-in:' + location.origin, '*'))
+  .then(() => setTimeout(() => window.close(), 300));
+</script></body></html>"""
+
+    def other_routes(self):
+        return {"/signin": lambda req: (200, {"Set-Cookie": "session=s3cret; Path=/"}, self.SIGNIN)}
+
+    def setUp(self):
+        super().setUp()
+        self.steps = [
+            {"open": [self.other.origin + "/signin", "signin", "width=480,height=600"]},
+            {"href": harness.ORIGIN + "/same", "target": "_blank"},
+        ]
+        self.server.routes["/"] = lambda req: (200, {}, steps_page(self.steps).encode())
+
+    def messages(self):
+        with self.server.lock:
+            return [(urllib.parse.unquote(p.split("?", 1)[1]), h.get("Cookie"))
+                    for p, h in self.server.requests if p.startswith("/message?")]
+
+    def visible_windows(self, pid):
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "."],
+                             capture_output=True, text=True).stdout
+        return out.split()
+
+    def test_sign_in_popup_shares_the_session_and_closes_itself(self):
+        app, window = self.start()
+        self.wait_ready(0)
+        self.click(window)
+        wait_for(lambda: len(self.visible_windows(app.pid)) == 2, what="the pop-up window")
+        self.screenshot("popup.png")
+        messages = wait_for(lambda: len(m := self.messages()) == 2 and m, what="two messages from the pop-up")
+        # The pop-up has the bridge, and as a remote page in another window it may call nothing.
+        self.assertEqual(messages[0][0], "bridge:Command plugin:shell|open not allowed by ACL")
+        self.assertEqual(messages[1][0], "signed-in:" + self.other.origin)
+        # The cookie the pop-up got is the main window's too.
+        self.assertEqual(messages[1][1], "session=s3cret")
+        self.assertEqual(self.other.paths(), ["/signin"])
+        wait_for(lambda: len(self.visible_windows(app.pid)) == 1, what="the pop-up closing itself")
+        self.assertEqual(self.spy.calls(), [])
+
+        self.wait_ready(1)
+        self.click(window)
+        wait_for(lambda: "/same" in self.server.paths(), what="same-origin target=_blank in the window")
+        self.wait_for_line(app, "window `main` finished loading " + harness.ORIGIN + "/same")
+        self.assertEqual(len(self.visible_windows(app.pid)), 1)
+        self.close_window()
+        self.assertEqual(app.finish(), 0)
+
+
+BLOBS_PAGE = b"""<!doctype html><html><head><title>Vantle test app</title></head><body><script>
+function save(href, name) {
+  const a = document.createElement('a');
+  a.href = href;
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+}
+save('data:text/plain;charset=utf-8,from%20data', 'note.txt');
+// A second navigation right away would cancel the first before it turns into a download.
+setTimeout(() => save(URL.createObjectURL(new Blob(['from blob'], {type: 'application/octet-stream'})), 'blob.bin'),
+           500);
+</script></body></html>"""
+
+
+def attachment(name):
+    return {"Content-Type": "application/octet-stream", "Content-Disposition": f'attachment; filename="{name}"'}
+
+
+class NotificationService:
+    """The stand-in notification service on the test's bus."""
+
+    def __init__(self, bus_address):
+        self.process = subprocess.Popen([os.environ["VANTLE_NOTIFICATION_SERVICE"]], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True,
+                                        env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus_address))
+        self.lines = []
+        threading.Thread(target=self._read, daemon=True).start()
+        wait_for(lambda: "ready" in self.lines, what="the notification service")
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.append(line.rstrip("\n"))
+
+    def invoke(self, notification, action):
+        self.process.stdin.write(f"invoke {notification} {action}\n")
+        self.process.stdin.flush()
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(10)
+        self.process.stdout.close()
+
+
+class DownloadsTest(BrowsingTestCase):
+    def setUp(self):
+        super().setUp()
+        # The desktop's user-dirs setting names the download directory.
+        self.downloads = os.path.join(self.home, "Fetched")
+        os.makedirs(os.path.join(self.home, "config"))
+        with open(os.path.join(self.home, "config", "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOWNLOAD_DIR="$HOME/Fetched"\n')
+        self.server.routes.update({
+            "/files/big": lambda req: (200, attachment("big.bin"), FILL * BIG),
+            "/files/streamed": lambda req: (200, attachment("big.bin"), (FILL for _ in range(BIG))),
+            "/files/evil": lambda req: (200, attachment("../../.bashrc"), b"echo hi\n"),
+            "/files/cut": lambda req: (200, dict(attachment("cut.bin"), **{"Content-Length": str(8 * len(FILL))}),
+                                       iter([FILL])),
+            "/files/slow": lambda req: (200, dict(attachment("slow.bin"), **{"Content-Length": str(BIG * len(FILL))}),
+                                        self.slow_body()),
+            "/blobs": lambda req: (200, {}, BLOBS_PAGE),
+        })
+
+    def slow_body(self):
+        for _ in range(600):
+            yield FILL[:64 * 1024]
+            time.sleep(0.05)
+
+    def saved(self, app, path):
+        self.wait_for_line(app, "download saved as " + os.path.join(self.downloads, path), timeout=90)
+
+    def sha256(self, name):
+        with open(os.path.join(self.downloads, name), "rb") as f:
+            return hashlib.sha256(f.read()).hexdigest()
+
+    def test_downloads_land_complete_under_free_names_and_announce_themselves(self):
+        notifications = NotificationService(self.bus.address)
+        self.addCleanup(notifications.close)
+        app, _ = self.start()
+        self.hand_over("vantle://x/files/big")
+        self.saved(app, "big.bin")
+        self.hand_over("vantle://x/files/streamed")  # no Content-Length this time
+        self.saved(app, "big (1).bin")
+        self.assertEqual(self.sha256("big.bin"), BIG_SHA256)
+        self.assertEqual(self.sha256("big (1).bin"), BIG_SHA256)
+
+        wait_for(lambda: len(notifications.lines) == 3, what="two notifications")
+        self.assertEqual(notifications.lines[1:], [
+            "notify 1 Download finished|big.bin|default,Open,open,Open,folder,Show in Folder",
+            "notify 2 Download finished|big (1).bin|default,Open,open,Open,folder,Show in Folder",
+        ])
+        notifications.invoke(2, "open")
+        notifications.invoke(1, "folder")
+        notifications.invoke(7, "open")  # not ours
+        wait_for(lambda: len(self.spy.calls()) == 2, what="the file and the folder opened")
+        opened = sorted(urllib.parse.unquote(arg) for call in self.spy.calls() for arg in call)
+        self.assertEqual(opened, sorted(["file://" + os.path.join(self.downloads, "big (1).bin"),
+                                         "file://" + self.downloads]))
+
+        self.hand_over("vantle://x/files/cut")
+        self.wait_for_line(app, "download of cut.bin failed: the connection ended after 1048576 of 8388608 bytes")
+        self.hand_over("vantle://x/blobs")
+        wait_for(lambda: sum("download saved as" in l for l in app.lines()) == 4, what="blob: and data: downloads")
+
+        self.assertEqual(sorted(os.listdir(self.downloads)), sorted(["big.bin", "big (1).bin", "note.txt", "blob.bin"]))
+        with open(os.path.join(self.downloads, "note.txt")) as f:
+            self.assertEqual(f.read(), "from data")
+        with open(os.path.join(self.downloads, "blob.bin")) as f:
+            self.assertEqual(f.read(), "from blob")
+
+    def click_cancel(self, window):
+        """Clicks the download bar's cancel button, the last thing in the dark bar at the
+        bottom of the window, wherever the name's width puts it."""
+        row = subprocess.run(["bash", "-c", f"import -window {window} png:- | convert png:- -gravity south "
+                              "-crop 0x1+0+20 +repage txt:-"], capture_output=True, text=True, check=True).stdout
+        dark = [int(line.split(",")[0]) for line in row.splitlines()[1:]
+                if all(int(v) < 90 for v in line.split("(")[1].split(")")[0].split(",")[:3])]
+        self.assertTrue(dark, "no download bar at the bottom of the window")
+        height = int(dict(l.split("=") for l in subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout.split())["HEIGHT"])
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(max(dark) - 35), str(height - 20),
+                        "click", "1"], check=True)
+
+    def test_progress_shows_and_a_cancelled_download_leaves_nothing(self):
+        app, window = self.start()
+        # No notification service here: the download is saved all the same.
+        self.hand_over("vantle://x/files/evil")
+        self.wait_for_line(app, "no desktop notification shown: ")
+        [evil] = os.listdir(self.downloads)
+        self.assertFalse(evil.startswith("."), evil)
+        with open(os.path.join(self.downloads, evil), "rb") as f:
+            self.assertEqual(f.read(), b"echo hi\n")
+        self.assertFalse(os.path.exists(os.path.join(self.home, ".bashrc")))
+        os.remove(os.path.join(self.downloads, evil))
+
+        self.hand_over("vantle://x/files/slow")
+        self.wait_for_line(app, "downloading slow.bin")
+        time.sleep(1.5)
+        self.screenshot("download-progress.png")
+        self.click_cancel(window)
+        self.wait_for_line(app, "download of slow.bin cancelled")
+        wait_for(lambda: os.listdir(self.downloads) == [], what="no file left")
+
+        # One still running when the app ends goes the same way.
+        self.hand_over("vantle://x/files/slow")
+        self.wait_for_line(app, "downloading slow.bin into " + os.path.join(self.downloads, "slow.bin.part"))
+        wait_for(lambda: os.path.exists(os.path.join(self.downloads, "slow.bin.part")), what="the partial file")
+        self.close_window()
+        self.assertEqual(app.finish(), 0)
+        self.assertEqual(os.listdir(self.downloads), [])
+
+
+def log_time(line):
+    """The time of an app log line, in seconds."""
+    stamp = line[1:line.index(" ")]
+    return time.mktime(time.strptime(stamp[:19], "%Y-%m-%dT%H:%M:%S")) + float(stamp[19:])
+
+
+class UntrustedServer:
+    """An HTTPS server on loopback with a self-signed certificate: counts handshakes begun
+    and requests that got through one."""
+
+    def __init__(self, certs):
+        self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        self.context.load_cert_chain(os.path.join(certs, "self-signed.pem"), os.path.join(certs, "self-signed.key"))
+        self.socket = socket.create_server(("127.0.0.1", 0))
+        self.port = self.socket.getsockname()[1]
+        self.connections = 0
+        self.requests = 0
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.socket.accept()
+            except OSError:
+                return
+            self.connections += 1
+            conn.settimeout(5)
+            try:
+                with self.context.wrap_socket(conn, server_side=True) as tls:
+                    if tls.recv(1):
+                        self.requests += 1
+            except (ssl.SSLError, OSError):
+                pass
+
+    def close(self):
+        self.socket.close()
+
+
+class OfflineTest(BrowsingTestCase):
+    def offline_lines(self, app):
+        return [l for l in app.lines() if "showing the offline page for" in l]
+
+    def back_online(self, app, path, since):
+        """Waits for the real page at `path` (the offline page has the same address, so it
+        must load after the server saw the request) and for no offline page after it."""
+        wait_for(lambda: [l for l in app.lines() if f"finished loading {harness.ORIGIN}{path}" in l
+                          and log_time(l) > since], what="the page back", timeout=30)
+        time.sleep(1.5)
+        self.assertFalse([l for l in self.offline_lines(app) if log_time(l) > since])
+
+    def test_an_unreachable_app_shows_the_offline_page_and_comes_back_by_itself(self):
+        app, _ = self.start()
+        self.server.close()
+        self.hand_over("vantle://x/inbox")
+        line = self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/inbox: "
+                                       "127.0.0.1 refused the connection.")
+        asked = self.wait_for_line(app, "navigating to deep link: " + harness.ORIGIN + "/inbox")
+        self.assertLessEqual(log_time(line) - log_time(asked), 2)
+        time.sleep(0.5)
+        self.screenshot("offline.png")
+        # It keeps trying by itself, each pause longer than the one before.
+        wait_for(lambda: len(self.offline_lines(app)) >= 3, what="two retries that failed", timeout=30)
+
+        hits = []
+        self.server = WebServer({"/inbox": lambda req: hits.append(time.time()) or (200, {}, harness.START_PAGE)})
+        self.addCleanup(self.server.close)
+        wait_for(lambda: hits, what="the app back at the failed address", timeout=70)
+        retry = [l for l in app.lines() if "retrying " + harness.ORIGIN + "/inbox" in l][-1]
+        self.assertLessEqual(hits[0] - log_time(retry), 2)
+        self.back_online(app, "/inbox", hits[0])
+        retries = [log_time(l) for l in app.lines() if "retrying" in l]
+        pauses = [b - a for a, b in zip(retries, retries[1:])]
+        self.assertEqual(pauses, sorted(pauses), pauses)
+
+    def test_a_gateway_error_without_a_page_is_retried(self):
+        answers = iter([(503, {}, b""), (502, {}, b"")])
+        hits = []
+        self.server.routes["/busy"] = lambda req: hits.append(time.time()) or next(answers, (200, {}, harness.START_PAGE))
+        app, _ = self.start()
+        self.hand_over("vantle://x/busy")
+        self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/busy: 127.0.0.1 is unavailable at "
+                                "the moment (503 Service Unavailable).")
+        self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/busy: 127.0.0.1 got no valid answer "
+                                "from the app (502 Bad Gateway).")
+        wait_for(lambda: len(hits) == 3, what="the third try")
+        self.back_online(app, "/busy", hits[2])
+
+    def test_an_untrusted_certificate_shows_the_reason_and_sends_nothing(self):
+        certs = os.path.join(self.home, "certs")
+        subprocess.run([os.path.join(os.environ["VANTLE_SOURCE_DIR"], "tests/fixtures/make-test-certs"), certs],
+                       check=True)
+        untrusted = UntrustedServer(certs)
+        self.addCleanup(untrusted.close)
+        target = f"https://127.0.0.1:{untrusted.port}/account"
+        self.server.routes["/"] = lambda req: (200, {}, f"<script>location.href = '{target}'</script>".encode())
+        app = self.launch()
+        self.wait_for_line(app, f"showing the offline page for {target}: 127.0.0.1 presented a certificate that is "
+                                "not trusted: it is not signed by an authority this computer trusts. Nothing was "
+                                "sent to it.")
+        time.sleep(2.5)  # longer than the first pause of a retry
+        self.screenshot("untrusted.png")
+        self.assertFalse(any("retrying" in l for l in app.lines()))
+        self.assertGreaterEqual(untrusted.connections, 1)
+        self.assertEqual(untrusted.requests, 0)
+
+
+if __name__ == "__main__":
+    harness.main()
