@@ -13,6 +13,8 @@
 namespace support::http {
 namespace {
 
+constexpr long kReceiveBufferSize = 256 * 1024;
+
 constexpr const char* kDefaultCertFile = "/etc/ssl/certs/ca-certificates.crt";
 constexpr const char* kDefaultCertDir = "/etc/ssl/certs";
 
@@ -170,6 +172,9 @@ Outcome<Head> Client::send(const Request& request, const Handlers& handlers) con
 
   curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  // Large bodies (update packages) arrive in larger pieces than libcurl's default of 16 KiB:
+  // fewer reads from the socket and fewer calls into the body handler.
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -34,6 +34,12 @@ nlohmann::json answer(std::vector<std::string> head, std::vector<std::string> pi
 TEST(Download, BodiesAndTheAnnouncedLength) {
   const SigningKey key;
   const std::string thousand(1000, 'a'), hello = "hello";
+  // Several MiB in pieces with no announced length: the buffer grows (and moves) many times
+  // while its digest is being computed beside the download.
+  std::vector<std::string> pieces;
+  for (int i = 0; i < 200; ++i) pieces.push_back(std::string(20000 + i, static_cast<char>('a' + i % 26)));
+  std::string grown;
+  for (const auto& piece : pieces) grown += piece;
   struct Case {
     std::string path;
     nlohmann::json answer;
@@ -48,6 +54,7 @@ TEST(Download, BodiesAndTheAnnouncedLength) {
       // The client frames the body by the leading digits; the value is still not a number.
       {"/suffix", answer({"HTTP/1.1 200 OK", "Content-Length: 5x"}, {hello}), hello, std::nullopt},
       {"/huge", answer({"HTTP/1.1 200 OK", "Content-Length: 99999999999999999999999"}, {hello}), hello, std::nullopt},
+      {"/grown", answer({"HTTP/1.1 200 OK", "Transfer-Encoding: chunked"}, pieces, true), grown, std::nullopt},
       {"/empty", answer({"HTTP/1.1 200 OK", "Content-Length: 0"}, {}), "", 0},
   };
   nlohmann::json answers = nlohmann::json::object();
