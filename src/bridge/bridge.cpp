@@ -9,7 +9,9 @@
 #include "bridge/web_process/messages.h"
 #include "shell/ui_thread.h"
 #include "shell/window.h"
+#include "shell/custom_scheme.h"
 #include "support/log.h"
+#include "support/signal.h"
 #include "support/xdg.h"
 
 #include <atomic>
@@ -48,12 +50,6 @@ struct Link {
   std::shared_ptr<Bridge::State> state;
 };
 
-template <class Handler>
-void connect(gpointer instance, const char* signal, Handler handler, const Link& link) {
-  g_signal_connect_data(instance, signal, G_CALLBACK(handler), new Link(link),
-                        [](gpointer data, GClosure*) { delete static_cast<Link*>(data); }, GConnectFlags{});
-}
-
 // A message-transport call in flight. It answers at most once, from any thread, with a
 // script for the calling document; the engine's message is answered and released on the UI
 // thread. A call that is never answered (a wrong invoke key) is released without a reply.
@@ -80,9 +76,8 @@ class PendingMessage {
   std::atomic<bool> answered_{false};
 };
 
-gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+gboolean on_user_message(const Link& link, WebKitUserMessage* message) {
   if (std::string_view(webkit_user_message_get_name(message)) != web_process::kPostMessage) return FALSE;
-  const auto& link = *static_cast<Link*>(data);
   auto page = link.page.lock();
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (!page || !link.state->app || !parameters ||
@@ -107,8 +102,7 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 // A new document starts with nothing of the old one's: no page-side listeners (none of them
 // keeps deciding for a page that cannot answer, a close request above all) and no channel
 // data waiting.
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  const auto& link = *static_cast<Link*>(data);
+void on_load_changed(const Link& link, WebKitLoadEvent event) {
   auto page = link.page.lock();
   if (event != WEBKIT_LOAD_COMMITTED || !link.state->app || !page) return;
   page->next_document();
@@ -116,8 +110,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   link.state->app->events().remove_page_listeners(page->identity().webview_label);
 }
 
-void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto& state = **static_cast<std::shared_ptr<Bridge::State>*>(data);
+void on_ipc_request(WebKitURISchemeRequest* request, Bridge::State& state) {
   std::shared_ptr<Page> page;
   auto* view = state.app ? webkit_uri_scheme_request_get_web_view(request) : nullptr;
   if (view) {
@@ -176,12 +169,8 @@ void Bridge::on_web_context(WebKitWebContext* context, App& app) {
     support::log::lib().error("the bridge's web-process extension is missing from {}; pages have no window.ipc",
                               state_->options.web_extension_dir);
   webkit_web_context_set_web_extensions_directory(context, state_->options.web_extension_dir.c_str());
-  webkit_web_context_register_uri_scheme(context, kIpcScheme.data(), on_ipc_request,
-                                         new std::shared_ptr<State>(state_),
-                                         [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
-  auto* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kIpcScheme.data());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kIpcScheme.data());
+  register_custom_scheme(context, kIpcScheme,
+                         [state = state_](WebKitURISchemeRequest* request) { on_ipc_request(request, *state); });
 }
 
 void Bridge::on_webview(WebKitWebView* view, WebKitUserContentManager* content, const Window& window, App& app) {
@@ -201,8 +190,11 @@ void Bridge::on_webview(WebKitWebView* view, WebKitUserContentManager* content, 
                          [](gpointer data) { delete static_cast<Attachment*>(data); });
 
   const Link link{page, state_};
-  connect(view, "user-message-received", on_user_message, link);
-  connect(view, "load-changed", on_load_changed, link);
+  support::connect<gboolean(WebKitWebView*, WebKitUserMessage*)>(
+      view, "user-message-received",
+      [link](WebKitWebView*, WebKitUserMessage* message) { return on_user_message(link, message); });
+  support::connect<void(WebKitWebView*, WebKitLoadEvent)>(
+      view, "load-changed", [link](WebKitWebView*, WebKitLoadEvent event) { on_load_changed(link, event); });
 }
 
 }  // namespace wick::bridge

@@ -1,6 +1,7 @@
 #include "bridge/scheme_handler.h"
 
 #include "bridge/scheme_request.h"
+#include "shell/custom_scheme.h"
 #include "shell/ui_thread.h"
 
 #include <libsoup/soup.h>
@@ -35,22 +36,6 @@ std::string read_body(WebKitURISchemeRequest* request) {
   return body;
 }
 
-void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
-  auto* bytes = new std::string(std::move(response.body));
-  auto data = support::GBytesPtr(g_bytes_new_with_free_func(bytes->data(), bytes->size(),
-                                                            [](gpointer p) { delete static_cast<std::string*>(p); }, bytes));
-  auto stream = support::GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(data.get()));
-  auto* answer = webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(data.get())));
-  webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
-  if (!response.content_type.empty()) webkit_uri_scheme_response_set_content_type(answer, response.content_type.c_str());
-  auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
-  if (!response.content_type.empty()) soup_message_headers_replace(headers, "Content-Type", response.content_type.c_str());
-  webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, answer);
-  g_object_unref(answer);
-}
-
 // A call in flight on the scheme transport. It answers at most once, from any thread; the
 // request is finished and released on the UI thread. A call that is never answered (a
 // wrong invoke key) ends as a failed load, so the engine lets go of it.
@@ -63,10 +48,7 @@ class PendingRequest {
 
   ~PendingRequest() {
     ui::post([request = request_, answered = answered_.load()] {
-      if (!answered) {
-        support::GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "the call was dropped"));
-        webkit_uri_scheme_request_finish_error(request, error.get());
-      }
+      if (!answered) fail_scheme_request(request, G_IO_ERROR_CANCELLED, "the call was dropped");
       g_object_unref(request);
     });
   }
@@ -75,7 +57,7 @@ class PendingRequest {
     if (answered_.exchange(true)) return;
     g_object_ref(request_);
     ui::post([request = request_, response = std::move(response)]() mutable {
-      finish(request, std::move(response));
+      finish_scheme_request(request, std::move(response));
       g_object_unref(request);
     });
   }
@@ -90,11 +72,11 @@ class PendingRequest {
 void serve_ipc_request(WebKitURISchemeRequest* request, const std::shared_ptr<Page>& page, const Dispatch& dispatch) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const std::string_view method_name = method ? method : "GET";
-  if (is_post(method_name) && !page) return finish(request, missing_webview_response());
+  if (is_post(method_name) && !page) return finish_scheme_request(request, missing_webview_response());
 
   const std::string body = is_post(method_name) ? read_body(request) : std::string();
   auto parsed = parse_scheme_request(method_name, webkit_uri_scheme_request_get_uri(request), read_headers(request), body);
-  if (auto* response = std::get_if<SchemeResponse>(&parsed)) return finish(request, std::move(*response));
+  if (auto* response = std::get_if<SchemeResponse>(&parsed)) return finish_scheme_request(request, std::move(*response));
 
   auto pending = std::make_shared<PendingRequest>(request);
   dispatch(std::move(std::get<InvokeRequest>(parsed)),

@@ -3,6 +3,7 @@
 // becomes either an immediate response or a command call, and an answer becomes a response.
 // Pure functions, so every status and message is testable and the parser fuzzable.
 #include "bridge/invoke.h"
+#include "shell/scheme_response.h"
 
 #include <string>
 #include <string_view>
@@ -13,13 +14,6 @@
 namespace wick::bridge {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
-
-struct SchemeResponse {
-  int status = 200;
-  std::string content_type;  // empty: none
-  Headers headers;
-  std::string body;
-};
 
 // OPTIONS and other methods are answered at once; a POST needs its web view, which only
 // the engine glue can find, before parse_scheme_request reads it.

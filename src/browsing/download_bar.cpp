@@ -1,6 +1,7 @@
 #include "browsing/download_bar.h"
 
 #include "support/gobject_ptr.h"
+#include "support/signal.h"
 
 #include <fmt/format.h>
 
@@ -62,11 +63,9 @@ DownloadRow::DownloadRow(WebKitWebView* view, const std::string& name, std::func
   gtk_label_set_width_chars(GTK_LABEL(amount_), 9);
   gtk_label_set_xalign(GTK_LABEL(amount_), 1);
   GtkWidget* cancel = gtk_button_new_with_label("Cancel");
-  g_signal_connect(cancel, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
-                     auto& cancel_download = static_cast<DownloadRow*>(data)->on_cancel_;
-                     if (cancel_download) cancel_download();
-                   }),
-                   this);
+  support::connect<void(GtkButton*)>(cancel, "clicked", [this](GtkButton*) {
+    if (on_cancel_) on_cancel_();
+  });
   for (GtkWidget* part : {label, progress_, amount_, cancel}) gtk_box_pack_start(GTK_BOX(row_), part, FALSE, FALSE, 0);
   gtk_box_pack_start(rows, row_, FALSE, FALSE, 0);
   gtk_widget_show_all(row_);

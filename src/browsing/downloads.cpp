@@ -6,6 +6,7 @@
 #include "shell/app.h"
 #include "shell/webview_window.h"
 #include "support/log.h"
+#include "support/signal.h"
 
 #include <unistd.h>
 
@@ -21,18 +22,6 @@ namespace {
 
 // How often a row's numbers change at most: more is only work for nobody to read.
 constexpr gint64 kProgressInterval = 100 * G_TIME_SPAN_MILLISECOND;
-
-using Weak = std::weak_ptr<Downloads>;
-
-// Connects `handler` with the downloads held weakly: a signal after they are gone does
-// nothing.
-template <class Handler>
-void connect(gpointer instance, const char* signal, Handler handler, const std::shared_ptr<Downloads>& downloads) {
-  g_signal_connect_data(instance, signal, G_CALLBACK(handler), new Weak(downloads),
-                        [](gpointer data, GClosure*) { delete static_cast<Weak*>(data); }, GConnectFlags{});
-}
-
-std::shared_ptr<Downloads> lock(gpointer data) { return static_cast<Weak*>(data)->lock(); }
 
 void remove_partial(const std::filesystem::path& partial) {
   if (!partial.empty() && ::unlink(partial.c_str()) != 0 && errno != ENOENT)
@@ -65,39 +54,41 @@ Downloads::Downloads(wick::App& app, std::shared_ptr<Notifications> notification
     : app_(app), notifications_(std::move(notifications)) {}
 
 void Downloads::watch(WebKitWebContext* context) {
-  connect(context, "download-started", +[](WebKitWebContext*, WebKitDownload* download, gpointer data) {
-    if (auto live = lock(data)) live->started(download);
-  }, shared_from_this());
+  support::connect<void(WebKitWebContext*, WebKitDownload*)>(
+      context, "download-started", [weak = weak_from_this()](WebKitWebContext*, WebKitDownload* download) {
+        if (auto live = weak.lock()) live->started(download);
+      });
 }
 
 void Downloads::install(WebKitWebView* view) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
-                                                         WebKitPolicyDecisionType type, gpointer) -> gboolean {
+  support::connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
+      view, "decide-policy", [](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) -> gboolean {
                      if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE ||
                          webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
                        return FALSE;
                      webkit_policy_decision_download(decision);
                      return TRUE;
-                   }),
-                   nullptr);
+                   });
 }
 
 void Downloads::started(WebKitDownload* download) {
   running_[download].download = support::GRef<WebKitDownload>::ref(download);
-  const auto self = shared_from_this();
-  connect(download, "decide-destination", +[](WebKitDownload* d, const char* suggested, gpointer data) -> gboolean {
-    auto live = lock(data);
-    return live ? live->choose_destination(d, suggested) : FALSE;
-  }, self);
-  connect(download, "received-data", +[](WebKitDownload* d, guint64, gpointer data) {
-    if (auto live = lock(data)) live->progressed(d);
-  }, self);
-  connect(download, "failed", +[](WebKitDownload* d, GError* error, gpointer data) {
-    if (auto live = lock(data)) live->failed(d, error);
-  }, self);
-  connect(download, "finished", +[](WebKitDownload* d, gpointer data) {
-    if (auto live = lock(data)) live->finished(d);
-  }, self);
+  // The signals hold the downloads weakly: one after they are gone does nothing.
+  const auto weak = weak_from_this();
+  support::connect<gboolean(WebKitDownload*, const char*)>(
+      download, "decide-destination", [weak](WebKitDownload* d, const char* suggested) -> gboolean {
+        auto live = weak.lock();
+        return live ? live->choose_destination(d, suggested) : FALSE;
+      });
+  support::connect<void(WebKitDownload*, guint64)>(download, "received-data", [weak](WebKitDownload* d, guint64) {
+    if (auto live = weak.lock()) live->progressed(d);
+  });
+  support::connect<void(WebKitDownload*, GError*)>(download, "failed", [weak](WebKitDownload* d, GError* error) {
+    if (auto live = weak.lock()) live->failed(d, error);
+  });
+  support::connect<void(WebKitDownload*)>(download, "finished", [weak](WebKitDownload* d) {
+    if (auto live = weak.lock()) live->finished(d);
+  });
 }
 
 bool Downloads::choose_destination(WebKitDownload* download, const char* suggested) {

@@ -5,6 +5,7 @@
 #include "browsing/weak_view.h"
 #include "shell/ui_thread.h"
 #include "support/log.h"
+#include "support/signal.h"
 #include "support/url/url.h"
 
 #include <string>
@@ -105,11 +106,8 @@ struct OfflinePages::View {
 };
 
 OfflinePages::OfflinePages() : monitor_(g_network_monitor_get_default()) {
-  monitor_handler_ = g_signal_connect(monitor_, "network-changed", G_CALLBACK(+[](GNetworkMonitor*, gboolean available,
-                                                                                   gpointer data) {
-                                        static_cast<OfflinePages*>(data)->network_changed(available);
-                                      }),
-                                      this);
+  monitor_handler_ = support::connect<void(GNetworkMonitor*, gboolean)>(
+      monitor_, "network-changed", [this](GNetworkMonitor*, gboolean available) { network_changed(available); });
 }
 
 OfflinePages::~OfflinePages() { g_signal_handler_disconnect(monitor_, monitor_handler_); }
@@ -128,9 +126,9 @@ void OfflinePages::install(WebKitWebView* view) {
   auto* state = new View{view, weak_from_this()};
   g_object_set_data_full(G_OBJECT(view), kViewKey, state, [](gpointer data) { delete static_cast<View*>(data); });
 
-  g_signal_connect(view, "load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error,
-                                                       gpointer data) -> gboolean {
-                     auto& self = *static_cast<View*>(data);
+  support::connect<gboolean(WebKitWebView*, WebKitLoadEvent, char*, GError*)>(
+      view, "load-failed", [state](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error) -> gboolean {
+                     auto& self = *state;
                      const auto host = web_host(uri);
                      if (!host || !is_unreachable(error)) {
                        // A retry the engine dropped for a gateway's empty answer is still one.
@@ -139,20 +137,19 @@ void OfflinePages::install(WebKitWebView* view) {
                      }
                      self.show(uri, unreachable_for_error(*host, error));
                      return TRUE;
-                   }),
-                   state);
-  g_signal_connect(view, "load-failed-with-tls-errors",
-                   G_CALLBACK(+[](WebKitWebView*, char* uri, GTlsCertificate*, GTlsCertificateFlags flags,
-                                  gpointer data) -> gboolean {
-                     auto& self = *static_cast<View*>(data);
+      });
+  support::connect<gboolean(WebKitWebView*, char*, GTlsCertificate*, GTlsCertificateFlags)>(
+      view, "load-failed-with-tls-errors",
+      [state](WebKitWebView*, char* uri, GTlsCertificate*, GTlsCertificateFlags flags) -> gboolean {
+                     auto& self = *state;
                      const auto host = web_host(uri);
                      if (!host) return FALSE;
                      self.show(uri, unreachable_for_certificate(*host, flags));
                      return TRUE;
-                   }),
-                   state);
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer data) {
-                     auto& self = *static_cast<View*>(data);
+      });
+  support::connect<void(WebKitWebView*, WebKitLoadEvent)>(
+      view, "load-changed", [state](WebKitWebView* v, WebKitLoadEvent event) {
+                     auto& self = *state;
                      if (!self.showing) return;
                      const char* now = webkit_web_view_get_uri(v);
                      const bool offline_page = self.expecting_page && now != nullptr && self.failed_uri == now;
@@ -162,11 +159,11 @@ void OfflinePages::install(WebKitWebView* view) {
                        if (offline_page) self.expecting_page = false;
                        else self.back_online();
                      }
-                   }),
-                   state);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
-                                                         WebKitPolicyDecisionType type, gpointer data) -> gboolean {
-                     auto& self = *static_cast<View*>(data);
+      });
+  support::connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
+      view, "decide-policy",
+      [state](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) -> gboolean {
+                     auto& self = *state;
                      if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
                        // "Try again now" on the offline page, whatever origin the failed page had.
                        auto* action = webkit_navigation_policy_decision_get_navigation_action(
@@ -198,8 +195,7 @@ void OfflinePages::install(WebKitWebView* view) {
                            owner->show(uri, what);
                      });
                      return TRUE;
-                   }),
-                   state);
+      });
 }
 
 }  // namespace browsing

@@ -1,7 +1,7 @@
 #include "shell/local_content.h"
 
 #include "context/content/file_type.h"
-#include "support/gobject_ptr.h"
+#include "shell/custom_scheme.h"
 #include "support/log.h"
 #include "support/percent.h"
 #include "support/url/url.h"
@@ -103,42 +103,21 @@ std::string origin_of_start_url(std::string_view url) {
 
 void respond_local_content(WebKitURISchemeRequest* request, std::string_view allow_origin) {
   auto answer = serve_local_content(webkit_uri_scheme_request_get_uri(request), allow_origin);
-  auto* body = new std::string(std::move(answer.body));
-  support::GBytesPtr bytes(g_bytes_new_with_free_func(body->data(), body->size(),
-                                                      [](gpointer data) { delete static_cast<std::string*>(data); },
-                                                      body));
-  auto stream = support::GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
-  auto response = support::GRef<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
-  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response.get(), answer.content_type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
-  if (!answer.allow_origin.empty())
-    soup_message_headers_append(headers, "Access-Control-Allow-Origin", answer.allow_origin.c_str());
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
+  SchemeResponse response{.status = answer.status, .content_type = std::move(answer.content_type),
+                          .body = std::move(answer.body)};
+  if (!answer.allow_origin.empty()) response.headers.emplace_back("Access-Control-Allow-Origin", answer.allow_origin);
+  finish_scheme_request(request, std::move(response));
 }
 
 void register_local_content_scheme(WebKitWebContext* context, AllowOriginForView allow_origin_for_view) {
-  const std::string scheme(kLocalContentScheme);
-  webkit_web_context_register_uri_scheme(
-      context, scheme.c_str(),
-      [](WebKitURISchemeRequest* request, gpointer data) {
-        WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-        if (view == nullptr) {
-          // Only web views make requests we can answer for; still, never leave one hanging.
-          support::GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no web view for the request"));
-          webkit_uri_scheme_request_finish_error(request, error.get());
-          return;
-        }
-        respond_local_content(request, (*static_cast<AllowOriginForView*>(data))(view));
-      },
-      new AllowOriginForView(std::move(allow_origin_for_view)),
-      [](gpointer data) { delete static_cast<AllowOriginForView*>(data); });
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  register_custom_scheme(context, kLocalContentScheme,
+                         [allow_origin_for_view = std::move(allow_origin_for_view)](WebKitURISchemeRequest* request) {
+                           WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+                           // Only web views make requests we can answer for; still, never leave one hanging.
+                           if (view == nullptr)
+                             return fail_scheme_request(request, G_IO_ERROR_NOT_FOUND, "no web view for the request");
+                           respond_local_content(request, allow_origin_for_view(view));
+                         });
 }
 
 }  // namespace wick

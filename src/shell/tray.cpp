@@ -1,10 +1,9 @@
 #include "shell/tray.h"
 
-#include "support/gobject_ptr.h"
+#include "shell/icon_pixbuf.h"
 #include "support/panic.h"
 
 #include <dlfcn.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib/gstdio.h>
 
 #include <array>
@@ -38,9 +37,7 @@ std::string icon_file(const context::Image& image, const std::string& app_identi
   if (std::filesystem::exists(path)) return path;
   std::error_code ignored;
   std::filesystem::create_directories(dir, ignored);
-  auto pixbuf = support::GRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
-      reinterpret_cast<const guchar*>(image.rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height,
-      image.width * 4, nullptr, nullptr));
+  const auto pixbuf = icon_pixbuf(image);
   // Written beside and renamed, so a concurrent start never sees half a file.
   const auto partial = path.string() + ".partial";
   if (gdk_pixbuf_save(pixbuf.get(), partial.c_str(), "png", nullptr, nullptr)) g_rename(partial.c_str(), path.c_str());

@@ -1,11 +1,13 @@
 #include "shell/webview_window.h"
 
 #include "shell/app.h"
+#include "shell/icon_pixbuf.h"
 #include "shell/navigation_policy.h"
 #include "shell/ui_thread.h"
 #include "shell/webview_extension.h"
 #include "support/gobject_ptr.h"
 #include "support/log.h"
+#include "support/signal.h"
 #include "support/url/url.h"
 
 namespace wick {
@@ -25,11 +27,6 @@ void apply_webview_settings(WebKitWebView* view, const context::WindowConfig& co
   if (auto* im = webkit_web_view_get_input_method_context(view)) webkit_input_method_context_set_enable_preedit(im, FALSE);
   // The engine has no zoom hot keys of its own, so zoomHotkeysEnabled=false needs no
   // handler; file drag-and-drop stays at the engine's default (on).
-}
-
-GdkPixbuf* window_icon_pixbuf(const context::Image& icon) {
-  return gdk_pixbuf_new_from_data(reinterpret_cast<const guchar*>(icon.rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8,
-                                  icon.width, icon.height, icon.width * 4, nullptr, nullptr);
 }
 
 void configure_gtk_window(GtkWindow* window, const context::WindowConfig& config, const context::Image& icon) {
@@ -61,7 +58,7 @@ void configure_gtk_window(GtkWindow* window, const context::WindowConfig& config
   if (config.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   if (config.x && config.y) gtk_window_move(window, static_cast<int>(*config.x), static_cast<int>(*config.y));
   if (!icon.rgba.empty()) {
-    auto pixbuf = support::GRef<GdkPixbuf>::adopt(window_icon_pixbuf(icon));
+    auto pixbuf = icon_pixbuf(icon);
     gtk_window_set_icon(window, pixbuf.get());
   }
   if (config.maximized) gtk_window_maximize(window);
@@ -100,26 +97,23 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create(App& app, const context::Wi
   install_navigation_policy(self->view_);
   for (const auto& extension : extensions) extension->on_webview(self->view_, content.get(), *self, app);
 
-  g_signal_connect(self->view_, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-                     if (event == WEBKIT_LOAD_FINISHED)
-                       support::log::lib().debug("window `{}` finished loading {}", window_label_of(view),
-                                                 webkit_web_view_get_uri(view));
-                   }),
-                   nullptr);
+  support::connect<void(WebKitWebView*, WebKitLoadEvent)>(
+      self->view_, "load-changed", [](WebKitWebView* view, WebKitLoadEvent event) {
+        if (event == WEBKIT_LOAD_FINISHED)
+          support::log::lib().debug("window `{}` finished loading {}", window_label_of(view),
+                                    webkit_web_view_get_uri(view));
+      });
   // The signal holds a weak pointer: GTK may destroy the window after the last owner let go.
-  g_signal_connect_data(
-      self->window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-        auto* weak = static_cast<std::weak_ptr<WebviewWindow>*>(data);
-        if (auto window = weak->lock()) {
-          window->window_ = nullptr;
-          window->view_ = nullptr;
-          window->app_->events().emit_window_event(window->label_, window_events::kDestroyed, nullptr);
-          if (window->on_destroyed_) window->on_destroyed_(window->label_);
-        }
-      }),
-      new std::weak_ptr<WebviewWindow>(self),
-      +[](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<WebviewWindow>*>(data); },
-      GConnectFlags{});
+  support::connect<void(GtkWidget*)>(self->window_, "destroy",
+                                     [weak = std::weak_ptr<WebviewWindow>(self)](GtkWidget*) {
+                                       if (auto window = weak.lock()) {
+                                         window->window_ = nullptr;
+                                         window->view_ = nullptr;
+                                         window->app_->events().emit_window_event(
+                                             window->label_, window_events::kDestroyed, nullptr);
+                                         if (window->on_destroyed_) window->on_destroyed_(window->label_);
+                                       }
+                                     });
 
   self->connect_window_events();
   if (!related) load_uri_as_shell(self->view_, config.url);
@@ -133,54 +127,42 @@ void WebviewWindow::connect_window_events() {
   // The configure event carries the client's size with any client-side shadow and the client's
   // origin; listeners are told the inner size and the frame's position instead, the values
   // the window's queries report and its setters take.
-  g_signal_connect(window_, "configure-event", G_CALLBACK((+[](GtkWidget* widget, GdkEventConfigure*, gpointer data) {
-                     auto* self = static_cast<WebviewWindow*>(data);
-                     const auto size = inner_size_of(GTK_WINDOW(widget));
-                     if (static_cast<int>(size.width) != self->width_ || static_cast<int>(size.height) != self->height_) {
-                       self->width_ = static_cast<int>(size.width);
-                       self->height_ = static_cast<int>(size.height);
-                       self->app_->events().emit_window_event(self->label_, window_events::kResize,
-                                                              {{"width", self->width_}, {"height", self->height_}});
-                     }
-                     const auto position = outer_position_of(GTK_WINDOW(widget));
-                     if (position.x != self->x_ || position.y != self->y_) {
-                       self->x_ = position.x;
-                       self->y_ = position.y;
-                       self->app_->events().emit_window_event(self->label_, window_events::kMove,
-                                                              {{"x", self->x_}, {"y", self->y_}});
-                     }
-                     return FALSE;
-                   })),
-                   this);
-  g_signal_connect(window_, "delete-event", G_CALLBACK((+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
-                     auto* self = static_cast<WebviewWindow*>(data);
-                     self->app_->events().emit_window_event(self->label_, window_events::kCloseRequested, nullptr);
-                     // A page that listens for close requests on this window decides itself.
-                     return self->app_->events().close_is_prevented(self->label_);
-                   })),
-                   this);
-  g_signal_connect(window_, "focus-in-event", G_CALLBACK((+[](GtkWidget*, GdkEvent*, gpointer data) {
-                     auto* self = static_cast<WebviewWindow*>(data);
-                     self->app_->events().emit_window_event(self->label_, window_events::kFocus, nullptr);
-                     return FALSE;
-                   })),
-                   this);
-  g_signal_connect(window_, "focus-out-event", G_CALLBACK((+[](GtkWidget*, GdkEvent*, gpointer data) {
-                     auto* self = static_cast<WebviewWindow*>(data);
-                     self->app_->events().emit_window_event(self->label_, window_events::kBlur, nullptr);
-                     return FALSE;
-                   })),
-                   this);
-  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK((+[](GtkWidget* widget, GParamSpec*, gpointer data) {
-                     auto* self = static_cast<WebviewWindow*>(data);
-                     const int scale = gtk_widget_get_scale_factor(widget);
-                     int width = 0, height = 0;
-                     gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
-                     self->app_->events().emit_window_event(
-                         self->label_, window_events::kScaleChange,
-                         {{"scaleFactor", scale}, {"size", {{"width", width * scale}, {"height", height * scale}}}});
-                   })),
-                   this);
+  support::connect<gboolean(GtkWidget*, GdkEventConfigure*)>(
+      window_, "configure-event", [this](GtkWidget* widget, GdkEventConfigure*) {
+        const auto size = inner_size_of(GTK_WINDOW(widget));
+        if (static_cast<int>(size.width) != width_ || static_cast<int>(size.height) != height_) {
+          width_ = static_cast<int>(size.width);
+          height_ = static_cast<int>(size.height);
+          app_->events().emit_window_event(label_, window_events::kResize, {{"width", width_}, {"height", height_}});
+        }
+        const auto position = outer_position_of(GTK_WINDOW(widget));
+        if (position.x != x_ || position.y != y_) {
+          x_ = position.x;
+          y_ = position.y;
+          app_->events().emit_window_event(label_, window_events::kMove, {{"x", x_}, {"y", y_}});
+        }
+        return FALSE;
+      });
+  support::connect<gboolean(GtkWidget*, GdkEvent*)>(window_, "delete-event", [this](GtkWidget*, GdkEvent*) {
+    app_->events().emit_window_event(label_, window_events::kCloseRequested, nullptr);
+    // A page that listens for close requests on this window decides itself.
+    return static_cast<gboolean>(app_->events().close_is_prevented(label_));
+  });
+  for (const auto& [signal, event] : {std::pair{"focus-in-event", window_events::kFocus},
+                                      std::pair{"focus-out-event", window_events::kBlur}}) {
+    support::connect<gboolean(GtkWidget*, GdkEvent*)>(window_, signal, [this, event](GtkWidget*, GdkEvent*) {
+      app_->events().emit_window_event(label_, event, nullptr);
+      return FALSE;
+    });
+  }
+  support::connect<void(GtkWidget*, GParamSpec*)>(window_, "notify::scale-factor", [this](GtkWidget* widget, GParamSpec*) {
+    const int scale = gtk_widget_get_scale_factor(widget);
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    app_->events().emit_window_event(
+        label_, window_events::kScaleChange,
+        {{"scaleFactor", scale}, {"size", {{"width", width * scale}, {"height", height * scale}}}});
+  });
 }
 
 WebviewWindow::~WebviewWindow() {
@@ -209,13 +191,6 @@ support::Result<> WebviewWindow::show() {
 support::Result<> WebviewWindow::set_focus() {
   on_ui([](WebviewWindow& w) { gtk_window_present(w.window_); });
   return {};
-}
-
-void WebviewWindow::eval(std::string script) {
-  on_ui([script = std::move(script)](WebviewWindow& w) {
-    webkit_web_view_evaluate_javascript(w.view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
-  });
 }
 
 }  // namespace wick

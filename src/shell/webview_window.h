@@ -36,7 +36,6 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   support::Result<> navigate(const support::url::Url& url) override;
   support::Result<> show() override;
   support::Result<> set_focus() override;
-  void eval(std::string script) override;
 
   support::Result<bool> is_maximized() const override;
   support::Result<bool> is_minimized() const override;

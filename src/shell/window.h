@@ -44,8 +44,6 @@ class Window {
   virtual support::Result<> navigate(const support::url::Url& url) = 0;
   virtual support::Result<> show() = 0;
   virtual support::Result<> set_focus() = 0;
-  // Runs script in the web view's top frame; dropped quietly when the view is gone.
-  virtual void eval(std::string script) = 0;
 
   virtual support::Result<bool> is_maximized() const = 0;
   virtual support::Result<bool> is_minimized() const = 0;

@@ -1,6 +1,6 @@
 #include "support/ini.h"
 
-#include "support/percent.h"
+#include "support/hex.h"
 
 #include <fmt/format.h>
 

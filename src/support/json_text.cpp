@@ -1,5 +1,6 @@
 #include "support/json_text.h"
 
+#include "support/hex.h"
 #include "support/utf8.h"
 
 #include <algorithm>
@@ -14,35 +15,6 @@ namespace {
 // JSON from pages nests at most this deep: copying or writing a value recurses once per
 // level, and a page could otherwise send enough levels to exhaust the stack.
 constexpr int kMaxDepth = 128;
-
-// Length of the valid UTF-8 sequence at the start of `text` (non-empty, first byte >= 0x80),
-// or 0 when it is not one.
-std::size_t utf8_sequence(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < low || byte > high) return 0;
-    low = 0x80;
-    high = 0xBF;
-  }
-  return length;
-}
 
 // The fast reader: plain JSON only. It gives up (nothing) wherever nlohmann might decide
 // otherwise or fail, and the caller then asks nlohmann.
@@ -132,17 +104,11 @@ class FastReader {
     }
   }
 
-  static int hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
   std::optional<std::uint32_t> read_hex4() {
     if (text_.size() - at_ < 4) return std::nullopt;
     std::uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
-      const int digit = hex(text_[at_++]);
+      const int digit = hex_value(text_[at_++]);
       if (digit < 0) return std::nullopt;
       value = value << 4 | static_cast<std::uint32_t>(digit);
     }
@@ -220,7 +186,7 @@ class FastReader {
         if (!read_escape(out)) return false;
         continue;
       }
-      const auto length = utf8_sequence(text_.substr(at_));
+      const auto length = utf8_sequence_length(text_.substr(at_));
       if (length == 0) return false;
       out.append(text_.data() + at_, length);
       at_ += length;
@@ -312,7 +278,6 @@ constexpr std::array<bool, 256> kPlain = [] {
 
 // The inside of a JSON string for `text`.
 void write_string_body(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t run = i;
@@ -322,7 +287,7 @@ void write_string_body(std::string& out, std::string_view text) {
     if (i >= text.size()) break;
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x80) {
-      const auto length = utf8_sequence(text.substr(i));
+      const auto length = utf8_sequence_length(text.substr(i));
       // Rare: repair the rest as a whole, then write that.
       if (length == 0) return write_string_body(out, valid_utf8(text.substr(i)));
       out.append(text.data() + i, length);
@@ -339,8 +304,8 @@ void write_string_body(std::string& out, std::string_view text) {
       case '\t': out += "\\t"; break;
       default:
         out += "\\u00";
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0xF];
+        out += hex_digit(byte >> 4);
+        out += hex_digit(byte);
     }
     ++i;
   }

@@ -5,9 +5,6 @@
 
 namespace support {
 
-// The value of one hexadecimal digit, or -1.
-int hex_value(char c);
-
 // "%" and two hex digits become that byte; any other "%" stays as it is. The result is
 // bytes: callers that need text repair it with valid_utf8.
 std::string percent_decode(std::string_view text);

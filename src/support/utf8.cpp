@@ -39,6 +39,11 @@ long sequence_length(std::string_view s, std::size_t i) {
 
 }  // namespace
 
+std::size_t utf8_sequence_length(std::string_view s) {
+  const long length = s.empty() ? -1 : sequence_length(s, 0);
+  return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+
 bool is_valid_utf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     if (static_cast<unsigned char>(s[i]) < 0x80) {

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "support/hex.h"
+
 namespace support::url::detail {
 namespace {
 
@@ -16,8 +18,6 @@ int digit_value(char c, int radix) {
   else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
   return value < radix ? value : -1;
 }
-
-int hex_value(char c) { return digit_value(c, 16); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

@@ -2,6 +2,8 @@
 // The percent-encode sets of URL components as one byte table. The parser only sees valid
 // UTF-8, so encoding a code point is encoding each of its bytes, and every byte above 0x7E
 // belongs to every set.
+#include "support/hex.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -46,13 +48,12 @@ inline bool in_set(char c, EncodeSet set) {
 
 // Appends `in` to `out`, writing each byte of `set` as %XX (upper-case hex).
 inline void append_encoded(std::string& out, std::string_view in, EncodeSet set) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::size_t run_start = 0;
   for (std::size_t i = 0; i < in.size(); ++i) {
     const auto byte = static_cast<unsigned char>(in[i]);
     if ((kEncodeTable[byte] & set) == 0) continue;
     out.append(in.data() + run_start, i - run_start);
-    const char escaped[3] = {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+    const char escaped[3] = {'%', hex_digit(byte >> 4, HexCase::upper), hex_digit(byte, HexCase::upper)};
     out.append(escaped, 3);
     run_start = i + 1;
   }

@@ -23,7 +23,6 @@ class FakeWindow : public wick::Window {
   support::Result<> navigate(const support::url::Url& url) override { return record("navigate " + url.href()); }
   support::Result<> show() override { return act("show", [this] { visible = true; }); }
   support::Result<> set_focus() override { return act("focus", [] {}); }
-  void eval(std::string script) override { (void)record("eval " + script); }
 
   support::Result<bool> is_maximized() const override { return ask("is_maximized", maximized); }
   support::Result<bool> is_minimized() const override { return ask("is_minimized", minimized); }
