@@ -84,8 +84,10 @@ void on_second_instance(wick::App& app, const std::vector<std::string>& argv, co
   if (!main) return;
   (void)main->show();
   (void)main->set_focus();
-  // Byte-for-byte and case-sensitive: unlike the link event, this step takes only the
-  // canonical lower-case prefix.
+  // A handed-over link may already have navigated through the link event above; both roads
+  // stay because each serves launches the other misses: the event only fires for a link that
+  // is the only argument, this step takes the first link among several. Byte-for-byte and
+  // case-sensitive: unlike the link event, it takes only the canonical lower-case prefix.
   for (const auto& arg : argv)
     if (arg.starts_with("vantle://")) {
       navigate_to_deep_link(*main, arg);

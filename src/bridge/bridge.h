@@ -5,7 +5,8 @@
 // application's plugins. It also delivers events and channel messages into pages.
 //
 // The runtime calls on_web_context once per web context and on_webview for every web view
-// before it loads; the bridge must outlive the App it serves.
+// before it loads. The bridge may go before the App and the engine's objects: what they
+// still hold of it (a view's page, a scheme request) finds no application and does nothing.
 #include "bridge/builtin_commands.h"
 #include "bridge/dispatcher.h"
 #include "shell/webview_extension.h"

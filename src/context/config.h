@@ -25,43 +25,22 @@ struct WindowConfig {
   bool focus = true, focusable = true;
   bool visible = true;
   bool decorations = true;
-  bool transparent = false;
-  bool shadow = true;
-  bool always_on_top = false, always_on_bottom = false, visible_on_all_workspaces = false;
-  bool content_protected = false, skip_taskbar = false;
+  bool always_on_top = false, always_on_bottom = false;
+  bool skip_taskbar = false;
   std::optional<std::string> user_agent;
   bool drag_drop_enabled = true;
   bool zoom_hotkeys_enabled = false;
-  bool incognito = false;
   bool javascript_disabled = false;
   bool devtools = false;
-  bool allow_link_preview = true;
-  bool general_autofill_enabled = true;
 };
 
 struct SecurityConfig {
-  std::optional<std::string> csp;
   bool freeze_prototype = false;
-  bool asset_protocol_enabled = false;
-  // Plain bridge pattern: pages talk to the bridge directly, no isolation frame.
-  std::string pattern = "brownfield";
 };
 
+// The pixels are the context's tray image.
 struct TrayConfig {
   std::string id;
-  std::string icon_path;  // build-time file name; the pixels are the context's tray image
-  bool icon_as_template = false;
-  bool menu_on_left_click = true;
-  std::optional<std::string> title, tooltip;
-};
-
-struct BuildConfig {
-  std::string dev_url;
-  std::string frontend_dist;
-};
-
-struct BundleConfig {
-  std::vector<std::string> icons;
 };
 
 struct Config {
@@ -71,10 +50,6 @@ struct Config {
   std::vector<WindowConfig> windows;
   SecurityConfig security;
   std::optional<TrayConfig> tray;
-  bool with_global_bridge = false;
-  bool enable_gtk_app_id = false;
-  BuildConfig build;
-  BundleConfig bundle;
   std::map<std::string, nlohmann::json, std::less<>> plugins;
 
   // A plugin's section, or nullopt when the record has none (not an empty object).

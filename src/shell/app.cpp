@@ -34,12 +34,6 @@ std::size_t App::window_count() const {
 
 void App::add_plugin(std::unique_ptr<Plugin> plugin) { plugins_.push_back(std::move(plugin)); }
 
-Plugin* App::plugin(std::string_view name) const {
-  for (const auto& p : plugins_)
-    if (p->name() == name) return p.get();
-  return nullptr;
-}
-
 support::Result<> App::set_up_plugins() {
   for (const auto& p : plugins_) {
     if (auto done = p->setup(*this); !done) return support::fail(fmt::format("plugin {}: {}", p->name(), done.error().message));

@@ -41,7 +41,6 @@ class App {
   std::size_t window_count() const;
 
   void add_plugin(std::unique_ptr<Plugin> plugin);
-  Plugin* plugin(std::string_view name) const;
   template <class P>
   P* plugin() const {
     for (const auto& p : plugins_)

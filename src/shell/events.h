@@ -40,11 +40,6 @@ inline constexpr std::string_view kDestroyed = "wick://destroyed";             /
 inline constexpr std::string_view kFocus = "wick://focus";                     // null
 inline constexpr std::string_view kBlur = "wick://blur";                       // null
 inline constexpr std::string_view kScaleChange = "wick://scale-change";        // {"scaleFactor", "size"}
-inline constexpr std::string_view kThemeChanged = "wick://theme-changed";      // "light" / "dark"
-inline constexpr std::string_view kDragEnter = "wick://drag-enter";            // {"paths", "position"}
-inline constexpr std::string_view kDragOver = "wick://drag-over";              // {"position"}
-inline constexpr std::string_view kDragDrop = "wick://drag-drop";              // {"paths", "position"}
-inline constexpr std::string_view kDragLeave = "wick://drag-leave";            // null
 }  // namespace window_events
 
 class Events {

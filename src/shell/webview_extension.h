@@ -16,7 +16,4 @@ class WebviewExtension {
   virtual void on_webview(WebKitWebView* view, WebKitUserContentManager* content, const Window& window, App& app) = 0;
 };
 
-// The window label the runtime attached to a web view it created (nullptr for others).
-const char* window_label_of(WebKitWebView* view);
-
 }  // namespace wick

@@ -17,6 +17,9 @@ namespace wick {
 class App;
 class WebviewExtension;
 
+// The window label the runtime attached to a web view it created (nullptr for others).
+const char* window_label_of(WebKitWebView* view);
+
 class WebviewWindow : public Window, public std::enable_shared_from_this<WebviewWindow> {
  public:
   // Creates the window (UI thread) without showing it, so that plugins can place it before
