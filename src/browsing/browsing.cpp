@@ -1,7 +1,13 @@
 #include "browsing/browsing.h"
 
 #include "browsing/downloads.h"
+#include "browsing/media_permissions.h"
 #include "browsing/offline.h"
+#include "browsing/preference_store.h"
+#include "browsing/spelling.h"
+#include "browsing/unread_badge.h"
+#include "browsing/web_notifications.h"
+#include "browsing/zoom_and_reload.h"
 #include "context/context.h"
 #include "deep_link/config.h"
 #include "shell/app.h"
@@ -22,6 +28,12 @@ LinkRules rules_for(const wick::App& app) {
   return rules;
 }
 
+std::shared_ptr<PreferenceStore> open_preferences(wick::App& app) {
+  auto path = preferences_path(app.config().identifier);
+  if (!path) support::log::lib().warn("answers and zoom last only this run: {}", path.error().message);
+  return PreferenceStore::open(path ? std::optional(*path) : std::nullopt, app.workers());
+}
+
 // Everything browsing keeps, made once the shell has its web context.
 class Core {
  public:
@@ -29,10 +41,20 @@ class Core {
 
   void start(WebKitWebContext* context, wick::App& app) {
     if (router_) return;
-    router_ = std::make_shared<LinkRouter>(app, rules_for(app), options_.follow_app_link);
-    downloads_ = std::make_shared<Downloads>(app, std::make_shared<Notifications>(app.config().product_name));
+    const auto rules = rules_for(app);
+    const auto& config = app.config();
+    router_ = std::make_shared<LinkRouter>(app, rules, options_.follow_app_link);
+    auto notifications = std::make_shared<Notifications>(config.product_name, config.identifier);
+    downloads_ = std::make_shared<Downloads>(app, notifications);
     offline_ = std::make_shared<OfflinePages>();
+    web_notifications_ = std::make_shared<WebNotifications>(app, notifications, rules.app_origin);
+    auto preferences = open_preferences(app);
+    media_ = std::make_shared<MediaPermissions>(preferences, rules.app_origin, config.product_name);
+    zoom_ = std::make_shared<ZoomAndReload>(preferences);
+    badge_ = std::make_shared<UnreadBadge>(config.identifier);
     downloads_->watch(context);
+    web_notifications_->watch(context);
+    enable_spelling(context);
   }
 
   void attach(WebKitWebView* view, const wick::Window& window, wick::App& app) {
@@ -42,6 +64,12 @@ class Core {
     if (app_window) offline_->install(view);  // first: its "Try again now" link is its own
     router_->install(view, app_window);
     downloads_->install(view);
+    web_notifications_->install(view);
+    media_->install(view);
+    if (app_window) {
+      zoom_->install(view);
+      badge_->follow(view);
+    }
   }
 
   void stop() {
@@ -53,6 +81,10 @@ class Core {
   std::shared_ptr<LinkRouter> router_;
   std::shared_ptr<Downloads> downloads_;
   std::shared_ptr<OfflinePages> offline_;
+  std::shared_ptr<WebNotifications> web_notifications_;
+  std::shared_ptr<MediaPermissions> media_;
+  std::shared_ptr<ZoomAndReload> zoom_;
+  std::shared_ptr<UnreadBadge> badge_;
 };
 
 class Extension final : public wick::WebviewExtension {

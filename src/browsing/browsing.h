@@ -1,6 +1,7 @@
 #pragma once
 // What a browser tab would do for the web app, for every web view the shell creates: the
-// link policy and pop-ups, downloads, and the offline page. The shell meets it twice: as an
+// link policy and pop-ups, downloads, the offline page, web notifications, camera and
+// microphone permissions, spell checking, the unread count, zoom and reload. The shell meets it twice: as an
 // extension that wires each engine object before it loads, and as a plugin whose exit work
 // cancels the downloads still running.
 #include "browsing/navigation.h"

@@ -159,8 +159,10 @@ void Downloads::finished(WebKitDownload* download) {
 void Downloads::announce(const std::filesystem::path& saved) {
   auto& workers = app_.workers();
   const auto file = file_uri(saved), folder = file_uri(saved.parent_path());
-  notifications_->show("Download finished", saved.filename().string(),
-                       {{"default", "Open"}, {"open", "Open"}, {"folder", "Show in Folder"}},
+  notifications_->show({.summary = "Download finished",
+                        .body = saved.filename().string(),
+                        .category = "transfer.complete",
+                        .actions = {{"default", "Open"}, {"open", "Open"}, {"folder", "Show in Folder"}}},
                        [&workers, file, folder](std::string_view key) {
                          const auto& target = key == "folder" ? folder : file;
                          workers.submit([target] {

@@ -42,25 +42,26 @@ GDBusConnection* Notifications::bus() {
   return bus_;
 }
 
-void Notifications::show(const std::string& summary, const std::string& body, const std::vector<Action>& actions,
-                         OnAction on_action) {
+void Notifications::show(const Message& message, OnAction on_action) {
   GDBusConnection* connection = bus();
   if (connection == nullptr) return;
   GVariantBuilder action_list;
   g_variant_builder_init(&action_list, G_VARIANT_TYPE("as"));
-  for (const auto& action : actions) {
+  for (const auto& action : message.actions) {
     g_variant_builder_add(&action_list, "s", action.key.c_str());
     g_variant_builder_add(&action_list, "s", action.label.c_str());
   }
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&hints, "{sv}", "category", g_variant_new_string("transfer.complete"));
-  support::GChars escaped(g_markup_escape_text(body.c_str(), -1));
+  if (!message.category.empty())
+    g_variant_builder_add(&hints, "{sv}", "category", g_variant_new_string(message.category.c_str()));
+  g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(desktop_entry_.c_str()));
+  support::GChars escaped(g_markup_escape_text(message.body.c_str(), -1));
   auto* pending = new Shown{weak_from_this(), std::move(on_action)};
   g_dbus_connection_call(
       connection, kService, kPath, kInterface, "Notify",
-      g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, "",
-                    summary.c_str(), escaped.get(), &action_list, &hints, -1),
+      g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, desktop_entry_.c_str(), message.summary.c_str(),
+                    escaped.get(), &action_list, &hints, -1),
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Shown> shown(static_cast<Shown*>(data));

@@ -20,18 +20,25 @@ class Notifications : public std::enable_shared_from_this<Notifications> {
     std::string key;    // what on_action receives
     std::string label;  // what the user reads
   };
+  struct Message {
+    std::string summary;
+    std::string body;      // plain text: markup is escaped
+    std::string category;  // the service's hint for how to present it; empty for none
+    std::vector<Action> actions;
+  };
   using OnAction = std::function<void(std::string_view key)>;
 
-  // `app_name` is how the service names the sender.
-  explicit Notifications(std::string app_name) : app_name_(std::move(app_name)) {}
+  // `app_name` is how the service names the sender; `desktop_entry` names the app's desktop
+  // entry and its icon, which share the application identifier.
+  Notifications(std::string app_name, std::string desktop_entry)
+      : app_name_(std::move(app_name)), desktop_entry_(std::move(desktop_entry)) {}
   ~Notifications();
   Notifications(const Notifications&) = delete;
   Notifications& operator=(const Notifications&) = delete;
 
-  // Shows `summary` with `body` (plain text: markup is escaped) and the actions; `on_action`
-  // runs when the user picks one ("default" for a click on the notification itself).
-  void show(const std::string& summary, const std::string& body, const std::vector<Action>& actions,
-            OnAction on_action);
+  // Shows the message; `on_action` runs when the user picks one of its actions ("default"
+  // for a click on the notification itself).
+  void show(const Message& message, OnAction on_action);
 
  private:
   GDBusConnection* bus();
@@ -39,6 +46,7 @@ class Notifications : public std::enable_shared_from_this<Notifications> {
   void on_signal(std::string_view name, GVariant* parameters);
 
   std::string app_name_;
+  std::string desktop_entry_;
   GDBusConnection* bus_ = nullptr;  // owned
   bool bus_failed_ = false;
   unsigned subscription_ = 0;

@@ -35,6 +35,10 @@ struct GeneratedContext {
 // The hosted web application's origin (scheme, host and port; no trailing slash).
 std::string_view web_origin();
 
+// Whether web views offer the engine's stand-in camera, microphone and screen instead of
+// the real devices: only in builds for automated tests.
+bool mock_capture_devices();
+
 // Builds the context from the compiled-in build settings.
 GeneratedContext make_generated_context();
 

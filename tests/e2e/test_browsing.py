@@ -15,6 +15,7 @@ import urllib.parse
 
 import harness
 from harness import AppTestCase, WebServer, wait_for
+from helpers.notification_service import NotificationService
 
 FILL = bytes(range(256)) * 4096  # 1 MiB
 BIG = 50  # MiB
@@ -230,31 +231,6 @@ def attachment(name):
     return {"Content-Type": "application/octet-stream", "Content-Disposition": f'attachment; filename="{name}"'}
 
 
-class NotificationService:
-    """The stand-in notification service on the test's bus."""
-
-    def __init__(self, bus_address):
-        self.process = subprocess.Popen([os.environ["VANTLE_NOTIFICATION_SERVICE"]], stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, text=True,
-                                        env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus_address))
-        self.lines = []
-        threading.Thread(target=self._read, daemon=True).start()
-        wait_for(lambda: "ready" in self.lines, what="the notification service")
-
-    def _read(self):
-        for line in self.process.stdout:
-            self.lines.append(line.rstrip("\n"))
-
-    def invoke(self, notification, action):
-        self.process.stdin.write(f"invoke {notification} {action}\n")
-        self.process.stdin.flush()
-
-    def close(self):
-        self.process.stdin.close()
-        self.process.wait(10)
-        self.process.stdout.close()
-
-
 class DownloadsTest(BrowsingTestCase):
     def setUp(self):
         super().setUp()
@@ -299,8 +275,9 @@ class DownloadsTest(BrowsingTestCase):
 
         wait_for(lambda: len(notifications.lines) == 3, what="two notifications")
         self.assertEqual(notifications.lines[1:], [
-            "notify 1 Download finished|big.bin|default,Open,open,Open,folder,Show in Folder",
-            "notify 2 Download finished|big (1).bin|default,Open,open,Open,folder,Show in Folder",
+            f"notify 1 Vantle|{harness.IDENTIFIER}|Download finished|big.bin|default,Open,open,Open,folder,Show in Folder",
+            f"notify 2 Vantle|{harness.IDENTIFIER}|Download finished|big (1).bin|default,Open,open,Open,folder,"
+            "Show in Folder",
         ])
         notifications.invoke(2, "open")
         notifications.invoke(1, "folder")

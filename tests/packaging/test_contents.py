@@ -27,9 +27,9 @@ FILES = set(PROGRAMS) | set(ICONS) | {
 }
 # Libraries the programs link, the updater's among them, and what they load or run.
 DEB_DEPENDS = {"libgtk-3-0", "libwebkit2gtk-4.1-0", "libcurl4", "libsodium23", "libarchive13",
-               "libayatana-appindicator3-1", "glib-networking", "xdg-utils", "desktop-file-utils"}
+               "libayatana-appindicator3-1", "glib-networking", "xdg-utils", "desktop-file-utils", "hunspell-en-us"}
 RPM_REQUIRES = {"gtk3", "webkit2gtk4.1", "libayatana-appindicator-gtk3", "glib-networking", "xdg-utils",
-                "desktop-file-utils", "libcurl.so.4()(64bit)", "libsodium.so.23()(64bit)",
+                "desktop-file-utils", "hunspell-en-US", "libcurl.so.4()(64bit)", "libsodium.so.23()(64bit)",
                 "libarchive.so.13()(64bit)"}
 # Every lintian tag above "info" the test release's .deb may carry, with the reason it stays.
 JUSTIFIED_LINTIAN = {

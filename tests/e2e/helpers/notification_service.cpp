@@ -1,8 +1,8 @@
 // A stand-in desktop notification service for end-to-end tests: owns
-// org.freedesktop.Notifications on the session bus, prints "notify <id> <summary>|<body>|<actions>"
-// (actions joined by ",") for every Notify call and answers with the id, and emits
-// ActionInvoked for each line "invoke <id> <action>" it reads on standard input. It prints
-// "ready" once it owns the name and ends when standard input closes.
+// org.freedesktop.Notifications on the session bus, prints
+// "notify <id> <app name>|<app icon>|<summary>|<body>|<actions>" (actions joined by ",") for every Notify call and
+// answers with the id, and emits ActionInvoked for each line "invoke <id> <action>" it reads on standard input. It
+// prints "ready" once it owns the name and ends when standard input closes.
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -34,14 +34,15 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
   GVariantIter* actions = nullptr;
   GVariant* hints = nullptr;
   gint32 timeout = 0;
-  g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", &app, &replaces, &icon, &summary, &body, &actions, &hints, &timeout);
+  g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", &app, &replaces, &icon, &summary, &body, &actions, &hints,
+                &timeout);
   std::string joined;
   const char* action = nullptr;
   while (g_variant_iter_next(actions, "&s", &action)) joined += (joined.empty() ? "" : ",") + std::string(action);
   g_variant_iter_free(actions);
   g_variant_unref(hints);
   const guint32 id = ++next_id;
-  std::printf("notify %u %s|%s|%s\n", id, summary, body, joined.c_str());
+  std::printf("notify %u %s|%s|%s|%s|%s\n", id, app, icon, summary, body, joined.c_str());
   std::fflush(stdout);
   g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
 }

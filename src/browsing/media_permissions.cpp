@@ -1,0 +1,131 @@
+#include "browsing/media_permissions.h"
+
+#include "browsing/media_decision.h"
+#include "context/context.h"
+#include "support/gobject_ptr.h"
+#include "support/log.h"
+#include "support/url/url.h"
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+
+namespace browsing {
+namespace {
+
+constexpr char kCommittedOriginKey[] = "browsing-committed-origin";
+
+// The origin of the document the view shows. The view's address moves ahead of it as soon
+// as a navigation starts, so the address is read when a load commits, not when a request comes.
+void track_committed_origin(WebKitWebView* view) {
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                     if (event != WEBKIT_LOAD_COMMITTED) return;
+                     const char* uri = webkit_web_view_get_uri(view);
+                     auto url = support::url::parse(uri ? uri : "");
+                     g_object_set_data_full(G_OBJECT(view), kCommittedOriginKey,
+                                            g_strdup(url ? url->origin().c_str() : "null"), g_free);
+                   }),
+                   nullptr);
+}
+
+std::string committed_origin(WebKitWebView* view) {
+  const auto* origin = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kCommittedOriginKey));
+  return origin ? origin : "";
+}
+
+std::vector<MediaKind> kinds_of(WebKitUserMediaPermissionRequest* request) {
+  if (webkit_user_media_permission_is_for_display_device(request)) return {MediaKind::screen};
+  std::vector<MediaKind> kinds;
+  if (webkit_user_media_permission_is_for_video_device(request)) kinds.push_back(MediaKind::camera);
+  if (webkit_user_media_permission_is_for_audio_device(request)) kinds.push_back(MediaKind::microphone);
+  return kinds;
+}
+
+// What the dialog's answer needs once the user gives it.
+struct Question {
+  std::shared_ptr<PreferenceStore> store;
+  support::GRef<WebKitPermissionRequest> request;
+  std::vector<MediaKind> kinds;
+};
+
+}  // namespace
+
+void MediaPermissions::install(WebKitWebView* view) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  if (context::mock_capture_devices()) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  track_committed_origin(view);
+  g_signal_connect_data(
+      view, "permission-request",
+      G_CALLBACK(+[](WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) -> gboolean {
+        if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
+        auto self = static_cast<std::weak_ptr<MediaPermissions>*>(data)->lock();
+        if (!self) return FALSE;  // the engine refuses what nobody answers
+        self->answer(view, WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
+        return TRUE;
+      }),
+      new std::weak_ptr<MediaPermissions>(weak_from_this()),
+      +[](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<MediaPermissions>*>(data); }, GConnectFlags{});
+}
+
+void MediaPermissions::answer(WebKitWebView* view, WebKitUserMediaPermissionRequest* request) {
+  auto* as_request = WEBKIT_PERMISSION_REQUEST(request);
+  const auto kinds = kinds_of(request);
+  if (const auto origin = committed_origin(view); origin != app_origin_) {
+    support::log::lib().info("{} refused to {}", describe_media(kinds), origin);
+    webkit_permission_request_deny(as_request);
+    return;
+  }
+  const auto decision = decide_media(kinds, store_->get().media);
+  switch (decision.answer) {
+    case MediaDecision::Answer::allow:
+      support::log::lib().info("{} allowed as answered before", describe_media(kinds));
+      webkit_permission_request_allow(as_request);
+      return;
+    case MediaDecision::Answer::deny:
+      support::log::lib().info("{} refused as answered before", describe_media(kinds));
+      webkit_permission_request_deny(as_request);
+      return;
+    case MediaDecision::Answer::ask:
+      ask(view, request, decision.to_ask);
+      return;
+  }
+}
+
+void MediaPermissions::ask(WebKitWebView* view, WebKitUserMediaPermissionRequest* request,
+                           std::vector<MediaKind> kinds) {
+  const auto what = describe_media(kinds);
+  support::log::lib().info("asking whether the app may use {}", what);
+  auto* parent = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL |
+                                                                                  GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+                                             fmt::format("Allow {} to use {}?", product_name_, what).c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                           fmt::format("{} remembers your answer.", product_name_).c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), product_name_.c_str());
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Don't Allow", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT,
+                         nullptr);
+  auto* question = new Question{store_,
+                                support::GRef<WebKitPermissionRequest>::ref(WEBKIT_PERMISSION_REQUEST(request)),
+                                std::move(kinds)};
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, gpointer data) {
+        auto* question = static_cast<Question*>(data);
+        const bool answered = response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT;
+        const bool allowed = response == GTK_RESPONSE_ACCEPT;
+        // Closing the dialog answers nothing: this request is refused and the next one asks again.
+        if (answered)
+          question->store->update([&](Preferences& preferences) {
+            for (MediaKind kind : question->kinds) preferences.media[kind] = allowed;
+          });
+        support::log::lib().info("the user {} {}", answered ? (allowed ? "allowed" : "refused") : "dismissed the question about",
+                                 describe_media(question->kinds));
+        if (allowed) webkit_permission_request_allow(question->request.get());
+        else webkit_permission_request_deny(question->request.get());
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+      }),
+      question, +[](gpointer data, GClosure*) { delete static_cast<Question*>(data); }, GConnectFlags{});
+  gtk_widget_show(dialog);
+}
+
+}  // namespace browsing

@@ -1,0 +1,85 @@
+#include "browsing/zoom_and_reload.h"
+
+#include "browsing/zoom_levels.h"
+#include "support/log.h"
+
+#include <cmath>
+
+namespace browsing {
+namespace {
+
+using Weak = std::weak_ptr<ZoomAndReload>;
+
+// Connects `handler` to `signal` of `view` with this object held weakly.
+template <class Event>
+void connect(WebKitWebView* view, const char* signal, Weak weak,
+             gboolean (*handler)(GtkWidget*, Event*, gpointer)) {
+  g_signal_connect_data(view, signal, G_CALLBACK(handler), new Weak(std::move(weak)),
+                        +[](gpointer data, GClosure*) { delete static_cast<Weak*>(data); }, GConnectFlags{});
+}
+
+}  // namespace
+
+void ZoomAndReload::install(WebKitWebView* view) {
+  webkit_web_view_set_zoom_level(view, store_->get().zoom);
+  connect<GdkEventKey>(view, "key-press-event", weak_from_this(), +[](GtkWidget* widget, GdkEventKey* event, gpointer data) -> gboolean {
+    auto self = static_cast<Weak*>(data)->lock();
+    return self && self->on_key(WEBKIT_WEB_VIEW(widget), *event);
+  });
+  connect<GdkEventScroll>(view, "scroll-event", weak_from_this(), +[](GtkWidget* widget, GdkEventScroll* event, gpointer data) -> gboolean {
+    auto self = static_cast<Weak*>(data)->lock();
+    return self && self->on_scroll(WEBKIT_WEB_VIEW(widget), *event);
+  });
+}
+
+bool ZoomAndReload::on_key(WebKitWebView* view, const GdkEventKey& event) {
+  const auto modifiers = event.state & gtk_accelerator_get_default_mod_mask();
+  const double zoom = webkit_web_view_get_zoom_level(view);
+  if (modifiers == 0 && event.keyval == GDK_KEY_F5) {
+    webkit_web_view_reload(view);
+    return true;
+  }
+  if ((modifiers & GDK_CONTROL_MASK) == 0 || (modifiers & (GDK_MOD1_MASK | GDK_SUPER_MASK)) != 0) return false;
+  switch (event.keyval) {
+    case GDK_KEY_r:
+    case GDK_KEY_R:
+      webkit_web_view_reload(view);
+      return true;
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:  // "+" without Shift on most layouts
+    case GDK_KEY_KP_Add:
+      set_zoom(view, zoom_in(zoom));
+      return true;
+    case GDK_KEY_minus:
+    case GDK_KEY_KP_Subtract:
+      set_zoom(view, zoom_out(zoom));
+      return true;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+      set_zoom(view, kDefaultZoom);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ZoomAndReload::on_scroll(WebKitWebView* view, const GdkEventScroll& event) {
+  if ((event.state & GDK_CONTROL_MASK) == 0) return false;
+  double direction = 0;  // up: zoom in
+  if (event.direction == GDK_SCROLL_UP) direction = 1;
+  else if (event.direction == GDK_SCROLL_DOWN) direction = -1;
+  else if (event.direction == GDK_SCROLL_SMOOTH) direction = -event.delta_y;
+  const double zoom = webkit_web_view_get_zoom_level(view);
+  if (direction > 0) set_zoom(view, zoom_in(zoom));
+  else if (direction < 0) set_zoom(view, zoom_out(zoom));
+  return true;
+}
+
+void ZoomAndReload::set_zoom(WebKitWebView* view, double zoom) {
+  if (std::abs(zoom - webkit_web_view_get_zoom_level(view)) < 1e-9) return;
+  webkit_web_view_set_zoom_level(view, zoom);
+  support::log::lib().info("page zoom {}%", std::lround(zoom * 100));
+  store_->update([zoom](Preferences& preferences) { preferences.zoom = zoom; });
+}
+
+}  // namespace browsing

@@ -1,0 +1,267 @@
+"""What users of a desktop chat app expect beyond a browser tab: web notifications through
+the desktop's service, camera and microphone answers that stick, spell checking in the
+locale's language, the unread count on the launcher, zoom that stays and reload keys."""
+import json
+import os
+import re
+import subprocess
+import threading
+import urllib.parse
+
+import harness
+from harness import wait_for
+from helpers.notification_service import NotificationService
+from test_browsing import BrowsingTestCase
+
+# The page reports what it sees by asking for /report?<text>.
+REPORT = "function report(text) { fetch('/report?' + encodeURIComponent(text)); }"
+
+
+def page(script, body=""):
+    return (f"<!doctype html><html><head><title>Vantle test app</title></head><body>{body}<script>{REPORT}\n"
+            f"{script}</script></body></html>").encode()
+
+
+class PageTestCase(BrowsingTestCase):
+    def reports(self, server=None):
+        return [urllib.parse.unquote(p.split("?", 1)[1]) for p in (server or self.server).paths()
+                if p.startswith("/report?")]
+
+    def wait_report(self, text, server=None):
+        wait_for(lambda: text in self.reports(server), what=f"the page's report {text!r}; got {self.reports(server)}")
+
+    def active_window(self):
+        return subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True).stdout.strip()
+
+    def preferences(self):
+        with open(os.path.join(self.home, "config", harness.IDENTIFIER, "preferences.json")) as f:
+            return json.load(f)
+
+    def quit(self, app):
+        self.close_window()
+        self.assertEqual(app.finish(), 0)
+
+
+class NotificationsTest(PageTestCase):
+    def setUp(self):
+        super().setUp()
+        self.server.routes["/"] = lambda req: (200, {}, page("""
+report('permission:' + Notification.permission);
+const n = new Notification('t', {body: 'b'});
+n.onclick = () => report('clicked');
+"""))
+
+    def test_the_app_notifies_from_the_first_load_and_a_click_brings_it_back(self):
+        notifications = NotificationService(self.bus.address)
+        self.addCleanup(notifications.close)
+        app, window = self.start()
+        self.wait_report("permission:granted")
+        wait_for(lambda: len(notifications.lines) == 2, what="the page's notification")
+        self.assertEqual(notifications.lines[1], f"notify 1 Vantle|{harness.IDENTIFIER}|t|b|default,Open")
+
+        subprocess.run(["xdotool", "windowminimize", "--sync", window], check=True)
+        notifications.invoke(1, "default")
+        self.wait_report("clicked")
+        wait_for(lambda: self.active_window() == window, what="the window to be focused")
+        self.quit(app)
+
+
+class OtherOriginTest(PageTestCase):
+    """A page of another origin, in a pop-up the app opened, may neither notify nor capture."""
+
+    def other_routes(self):
+        return {"/elsewhere": lambda req: (200, {}, page("""
+Notification.requestPermission().then(p => report('notifications:' + p));
+navigator.mediaDevices.getUserMedia({audio: true}).then(() => report('microphone:allowed'),
+                                                        e => report('microphone:' + e.name));
+"""))}
+
+    def setUp(self):
+        super().setUp()
+        target = self.other.origin + "/elsewhere"
+        self.server.routes["/"] = lambda req: (200, {}, page(
+            f"document.getElementById('a').onclick = () => window.open('{target}', 'x', 'width=400,height=300');",
+            "<style>a {display: block; position: fixed; inset: 0}</style><a id='a'>open</a>"))
+
+    def test_other_origins_are_refused_without_a_question(self):
+        app, window = self.start()
+        self.click(window)
+        self.wait_report("notifications:denied", self.other)
+        self.wait_report("microphone:NotAllowedError", self.other)
+        self.wait_for_line(app, "your microphone refused to " + self.other.origin)
+        self.assertFalse([l for l in app.lines() if "asking whether" in l])
+        self.quit(app)
+
+
+class MediaTest(PageTestCase):
+    """WebKit's stand-in capture devices (on in test builds) answer for real hardware."""
+
+    def setUp(self):
+        super().setUp()
+        self.kinds = []
+        self.server.routes["/"] = lambda req: (200, {}, page("""
+(async () => {
+  for (const kind of KINDS) {
+    try {
+      await navigator.mediaDevices.getUserMedia({[kind]: true});
+      report(kind + ':allowed');
+    } catch (e) {
+      report(kind + ':' + e.name);
+    }
+  }
+})();""".replace("KINDS", json.dumps(self.kinds))))
+
+    def answer(self, app, main, question, key):
+        self.wait_for_line(app, "asking whether the app may use " + question)
+        [dialog] = wait_for(lambda: [w for w in self.window_ids(app.pid) if w != main], what="the question")
+        self.screenshot("media-question.png")
+        subprocess.run(["xdotool", "windowactivate", "--sync", dialog], check=True)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
+
+    def run_app(self, kinds):
+        self.kinds[:] = kinds
+        self.server.requests.clear()
+        return self.start()
+
+    def test_answers_are_asked_once_and_remembered_across_restarts(self):
+        app, main = self.run_app(["audio"])
+        self.answer(app, main, "your microphone", "alt+a")
+        self.wait_report("audio:allowed")
+        self.quit(app)
+        self.assertEqual(self.preferences()["media"], {"microphone": True})
+
+        app, main = self.run_app(["audio", "video"])
+        self.wait_report("audio:allowed")
+        self.answer(app, main, "your camera", "alt+d")
+        self.wait_report("video:NotAllowedError")
+        self.quit(app)
+        self.assertEqual(self.preferences()["media"], {"microphone": True, "camera": False})
+
+        app, _ = self.run_app(["video", "audio"])
+        self.wait_report("audio:allowed")
+        self.assertIn("video:NotAllowedError", self.reports())
+        self.assertFalse([l for l in app.lines() if "asking whether" in l])
+        self.quit(app)
+
+
+class SpellingTest(PageTestCase):
+    def setUp(self):
+        super().setUp()
+        self.server.routes["/"] = lambda req: (200, {}, page(
+            "const t = document.getElementById('t'); t.focus();"
+            "t.addEventListener('input', () => report('text:' + t.value)); report('ready');",
+            "<textarea id='t' spellcheck='true' style='font: 32px sans-serif; width: 600px; height: 200px; "
+            "position: fixed; left: 0; top: 0'></textarea>"))
+
+    def launch_in(self, lang):
+        app = self.launch(env=self.env(LANG=lang, LANGUAGE="", LC_ALL="", LC_MESSAGES=""))
+        self.wait_loaded(app)
+        return app
+
+    def test_the_menu_of_a_misspelled_word_offers_corrections(self):
+        app = self.launch_in("en_GB.UTF-8")
+        self.wait_for_line(app, "spell checking in en_GB")
+        [window] = wait_for(lambda: self.window_ids(app.pid), what="visible window")
+        self.wait_report("ready")
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "50", "recieve "], check=True)
+        self.wait_report("text:recieve ")
+        # The first entries of a misspelled word's menu are the dictionary's guesses.
+        subprocess.run(["xdotool", "mousemove", "--window", window, "40", "20", "click", "3"], check=True)
+        self.screenshot("spelling-menu.png")
+        subprocess.run(["xdotool", "key", "--delay", "200", "Down", "Return"], check=True)
+        self.wait_report("text:receive ")
+        self.quit(app)
+
+    def test_languages_follow_the_locale_with_english_when_none_is_installed(self):
+        for lang, languages in [("en_US.UTF-8", "en_US"), ("de_DE.UTF-8", "en_US"), ("C", "en_US")]:
+            with self.subTest(lang=lang):
+                app = self.launch_in(lang)
+                self.wait_for_line(app, "spell checking in ")
+                self.assertIn("spell checking in " + languages, "\n".join(app.lines()))
+                self.quit(app)
+
+
+class UnreadCountTest(PageTestCase):
+    def setUp(self):
+        super().setUp()
+        self.cleared = False
+        self.server.routes["/clear"] = lambda req: (200, {"Cache-Control": "no-store"}, b"yes" if self.cleared else b"no")
+        self.server.routes["/"] = lambda req: (200, {}, page("""
+document.title = '(3) Vantle';
+(async () => {
+  while (await (await fetch('/clear', {cache: 'no-store'})).text() !== 'yes')
+    await new Promise(r => setTimeout(r, 100));
+  document.title = 'Vantle';
+})();"""))
+
+    def updates(self, lines):
+        """(count, visible) of each LauncherEntry Update the monitor saw."""
+        text = "\n".join(lines)
+        found = []
+        for signal in text.split("\nsignal ")[1:]:
+            if "member=Update" in signal and "interface=com.canonical.Unity.LauncherEntry" in signal:
+                self.assertIn(f'string "application://{harness.IDENTIFIER}.desktop"', signal)
+                found.append((int(re.search(r"int64 (\d+)", signal)[1]),
+                              re.search(r"boolean (true|false)", signal)[1] == "true"))
+        return found
+
+    def test_the_count_in_the_title_reaches_the_launcher_and_goes_with_it(self):
+        monitor = subprocess.Popen(["dbus-monitor", "--address", self.bus.address,
+                                    "type='signal',interface='com.canonical.Unity.LauncherEntry'"],
+                                   stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (monitor.terminate(), monitor.wait(), monitor.stdout.close()))
+        lines = []
+        threading.Thread(target=lambda: [lines.append(l.rstrip("\n")) for l in monitor.stdout], daemon=True).start()
+        wait_for(lambda: lines, what="the bus monitor")
+        app, window = self.start()
+        wait_for(lambda: self.updates(list(lines)) == [(3, True)], what=f"the count; saw {lines[-12:]}")
+        # The window keeps the app's title.
+        self.assertEqual(subprocess.run(["xdotool", "getwindowname", window], capture_output=True,
+                                        text=True).stdout.strip(), "Vantle")
+        self.cleared = True
+        wait_for(lambda: self.updates(list(lines)) == [(3, True), (0, False)], what=f"the clear; saw {lines[-12:]}")
+        self.quit(app)
+
+
+class ZoomAndReloadTest(PageTestCase):
+    def setUp(self):
+        super().setUp()
+        self.server.routes["/"] = lambda req: (200, {}, page("report('width:' + innerWidth);"))
+
+    def widths(self):
+        return [int(r.split(":")[1]) for r in self.reports() if r.startswith("width:")]
+
+    def key(self, window, *keys):
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "--delay", "100", *keys], check=True)
+
+    def test_zoom_survives_a_restart_and_the_reload_keys_reload(self):
+        app, window = self.start()
+        [plain] = wait_for(self.widths, what="the page's width")
+        self.key(window, "ctrl+plus", "ctrl+plus")
+        self.wait_for_line(app, "page zoom 125%")
+        self.key(window, "ctrl+r")
+        wait_for(lambda: len(self.widths()) == 2, what="the reload")
+        self.key(window, "F5")
+        wait_for(lambda: len(self.widths()) == 3, what="the second reload")
+        self.assertEqual(self.server.paths().count("/"), 3)
+        self.quit(app)
+        self.assertEqual(self.preferences()["zoom"], 1.25)
+
+        self.server.requests.clear()
+        app, window = self.start()
+        [zoomed] = wait_for(self.widths, what="the page's width")
+        self.assertAlmostEqual(zoomed, plain / 1.25, delta=2)
+        # Ctrl + wheel down: one step out.
+        subprocess.run(["xdotool", "mousemove", "--window", window, "200", "200", "keydown", "ctrl", "click", "5",
+                        "keyup", "ctrl"], check=True)
+        self.wait_for_line(app, "page zoom 110%")
+        self.key(window, "ctrl+0")
+        self.wait_for_line(app, "page zoom 100%")
+        self.quit(app)
+        self.assertEqual(self.preferences()["zoom"], 1.0)
+
+
+if __name__ == "__main__":
+    harness.main()
