@@ -4,6 +4,7 @@
 #include "context/context.h"
 #include "support/gobject_ptr.h"
 #include "support/log.h"
+#include "support/signal.h"
 #include "support/url/url.h"
 
 #include <fmt/format.h>
@@ -17,14 +18,14 @@ constexpr char kCommittedOriginKey[] = "browsing-committed-origin";
 // The origin of the document the view shows. The view's address moves ahead of it as soon
 // as a navigation starts, so the address is read when a load commits, not when a request comes.
 void track_committed_origin(WebKitWebView* view) {
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-                     if (event != WEBKIT_LOAD_COMMITTED) return;
-                     const char* uri = webkit_web_view_get_uri(view);
-                     auto url = support::url::parse(uri ? uri : "");
-                     g_object_set_data_full(G_OBJECT(view), kCommittedOriginKey,
-                                            g_strdup(url ? url->origin().c_str() : "null"), g_free);
-                   }),
-                   nullptr);
+  support::connect<void(WebKitWebView*, WebKitLoadEvent)>(
+      view, "load-changed", [](WebKitWebView* loading, WebKitLoadEvent event) {
+        if (event != WEBKIT_LOAD_COMMITTED) return;
+        const char* uri = webkit_web_view_get_uri(loading);
+        auto url = support::url::parse(uri ? uri : "");
+        g_object_set_data_full(G_OBJECT(loading), kCommittedOriginKey, g_strdup(url ? url->origin().c_str() : "null"),
+                               g_free);
+      });
 }
 
 std::string committed_origin(WebKitWebView* view) {
@@ -54,17 +55,15 @@ void MediaPermissions::install(WebKitWebView* view) {
   webkit_settings_set_enable_media_stream(settings, TRUE);
   if (context::mock_capture_devices()) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
   track_committed_origin(view);
-  g_signal_connect_data(
+  support::connect<gboolean(WebKitWebView*, WebKitPermissionRequest*)>(
       view, "permission-request",
-      G_CALLBACK(+[](WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) -> gboolean {
+      [weak = weak_from_this()](WebKitWebView* asking, WebKitPermissionRequest* request) -> gboolean {
         if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
-        auto self = static_cast<std::weak_ptr<MediaPermissions>*>(data)->lock();
+        auto self = weak.lock();
         if (!self) return FALSE;  // the engine refuses what nobody answers
-        self->answer(view, WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
+        self->answer(asking, WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
         return TRUE;
-      }),
-      new std::weak_ptr<MediaPermissions>(weak_from_this()),
-      +[](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<MediaPermissions>*>(data); }, GConnectFlags{});
+      });
 }
 
 void MediaPermissions::answer(WebKitWebView* view, WebKitUserMediaPermissionRequest* request) {
@@ -105,12 +104,11 @@ void MediaPermissions::ask(WebKitWebView* view, WebKitUserMediaPermissionRequest
   gtk_window_set_title(GTK_WINDOW(dialog), product_name_.c_str());
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Don't Allow", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT,
                          nullptr);
-  auto* question = new Question{store_,
-                                support::GRef<WebKitPermissionRequest>::ref(WEBKIT_PERMISSION_REQUEST(request)),
-                                std::move(kinds)};
-  g_signal_connect_data(
-      dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, gpointer data) {
-        auto* question = static_cast<Question*>(data);
+  support::connect<void(GtkDialog*, int)>(
+      dialog, "response",
+      [question = std::make_shared<Question>(
+           store_, support::GRef<WebKitPermissionRequest>::ref(WEBKIT_PERMISSION_REQUEST(request)), std::move(kinds))](
+          GtkDialog* answered_dialog, int response) {
         const bool answered = response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT;
         const bool allowed = response == GTK_RESPONSE_ACCEPT;
         // Closing the dialog answers nothing: this request is refused and the next one asks again.
@@ -122,9 +120,8 @@ void MediaPermissions::ask(WebKitWebView* view, WebKitUserMediaPermissionRequest
                                  describe_media(question->kinds));
         if (allowed) webkit_permission_request_allow(question->request.get());
         else webkit_permission_request_deny(question->request.get());
-        gtk_widget_destroy(GTK_WIDGET(dialog));
-      }),
-      question, +[](gpointer data, GClosure*) { delete static_cast<Question*>(data); }, GConnectFlags{});
+        gtk_widget_destroy(GTK_WIDGET(answered_dialog));
+      });
   gtk_widget_show(dialog);
 }
 

@@ -3,6 +3,7 @@
 #include "browsing/unread_count.h"
 #include "support/gobject_ptr.h"
 #include "support/log.h"
+#include "support/signal.h"
 
 namespace browsing {
 namespace {
@@ -15,36 +16,29 @@ constexpr char kPath[] = "/com/canonical/unity/launcherentry/vantle";
 
 UnreadBadge::UnreadBadge(const std::string& desktop_entry) : app_uri_("application://" + desktop_entry + ".desktop") {
   support::GErrorPtr error;
-  bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, support::out(error));
-  if (bus_ == nullptr)
+  bus_ = support::GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, support::out(error)));
+  if (!bus_)
     support::log::lib().warn("no session bus for the unread count: {}", error ? error->message : "unknown error");
 }
 
-UnreadBadge::~UnreadBadge() {
-  if (bus_ != nullptr) g_object_unref(bus_);
-}
-
 void UnreadBadge::follow(WebKitWebView* view) {
-  g_signal_connect_data(view, "notify::title", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer data) {
-                          const char* title = webkit_web_view_get_title(view);
-                          if (auto self = static_cast<std::weak_ptr<UnreadBadge>*>(data)->lock())
-                            self->publish(unread_count(title ? title : ""));
-                        }),
-                        new std::weak_ptr<UnreadBadge>(weak_from_this()),
-                        +[](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<UnreadBadge>*>(data); },
-                        GConnectFlags{});
+  support::connect<void(WebKitWebView*, GParamSpec*)>(
+      view, "notify::title", [weak = weak_from_this()](WebKitWebView* titled, GParamSpec*) {
+        const char* title = webkit_web_view_get_title(titled);
+        if (auto self = weak.lock()) self->publish(unread_count(title ? title : ""));
+      });
 }
 
 void UnreadBadge::publish(std::optional<std::uint32_t> count) {
   // "(0) Vantle" has nothing unread: the badge goes, as it does without a count.
   if (count == 0u) count.reset();
-  if (count == shown_ || bus_ == nullptr) return;
+  if (count == shown_ || !bus_) return;
   GVariantBuilder properties;
   g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&properties, "{sv}", "count", g_variant_new_int64(count.value_or(0)));
   g_variant_builder_add(&properties, "{sv}", "count-visible", g_variant_new_boolean(count.has_value()));
   support::GErrorPtr error;
-  if (!g_dbus_connection_emit_signal(bus_, nullptr, kPath, kInterface, "Update",
+  if (!g_dbus_connection_emit_signal(bus_.get(), nullptr, kPath, kInterface, "Update",
                                      g_variant_new("(sa{sv})", app_uri_.c_str(), &properties), support::out(error))) {
     support::log::lib().warn("could not publish the unread count: {}", error ? error->message : "unknown error");
     return;

@@ -2,6 +2,8 @@
 // Shows the unread count the web app puts in front of its page title ("(3) Vantle") on the
 // app's launcher icon, through the LauncherEntry signal that docks and desktop panels read
 // on the session bus. The window's own title is left alone. UI thread only.
+#include "support/gobject_ptr.h"
+
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
@@ -16,9 +18,6 @@ class UnreadBadge : public std::enable_shared_from_this<UnreadBadge> {
  public:
   // `desktop_entry` names the app's desktop entry, which the launcher icon belongs to.
   explicit UnreadBadge(const std::string& desktop_entry);
-  ~UnreadBadge();
-  UnreadBadge(const UnreadBadge&) = delete;
-  UnreadBadge& operator=(const UnreadBadge&) = delete;
 
   // Follows the page title of the view.
   void follow(WebKitWebView* view);
@@ -27,7 +26,7 @@ class UnreadBadge : public std::enable_shared_from_this<UnreadBadge> {
   void publish(std::optional<std::uint32_t> count);
 
   std::string app_uri_;
-  GDBusConnection* bus_ = nullptr;  // owned; nullptr without a session bus
+  support::GRef<GDBusConnection> bus_;  // empty without a session bus
   std::optional<std::uint32_t> shown_;  // what the launcher shows now
 };
 

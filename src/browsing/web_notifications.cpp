@@ -1,9 +1,10 @@
 #include "browsing/web_notifications.h"
 
 #include "browsing/weak_view.h"
-#include "shell/webview_extension.h"
+#include "shell/webview_window.h"
 #include "support/gobject_ptr.h"
 #include "support/log.h"
+#include "support/signal.h"
 
 namespace browsing {
 namespace {
@@ -15,38 +16,33 @@ struct SecurityOriginUnref {
 }  // namespace
 
 void WebNotifications::watch(WebKitWebContext* context) {
-  g_signal_connect(context, "initialize-notification-permissions",
-                   G_CALLBACK((+[](WebKitWebContext* context, gpointer data) {
-                     auto* self = static_cast<WebNotifications*>(data);
-                     std::unique_ptr<WebKitSecurityOrigin, SecurityOriginUnref> origin(
-                         webkit_security_origin_new_for_uri(self->app_origin_.c_str()));
-                     GList allowed{origin.get(), nullptr, nullptr};
-                     webkit_web_context_initialize_notification_permissions(context, &allowed, nullptr);
-                   })),
-                   this);
+  support::connect<void(WebKitWebContext*)>(
+      context, "initialize-notification-permissions", [this](WebKitWebContext* asking) {
+        std::unique_ptr<WebKitSecurityOrigin, SecurityOriginUnref> origin(
+            webkit_security_origin_new_for_uri(app_origin_.c_str()));
+        GList allowed{origin.get(), nullptr, nullptr};
+        webkit_web_context_initialize_notification_permissions(asking, &allowed, nullptr);
+      });
 }
 
 void WebNotifications::install(WebKitWebView* view) {
   // The app's origin holds its permission from the start and never asks, so whoever asks is
   // another origin.
-  g_signal_connect(view, "permission-request",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer) -> gboolean {
-                     if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return FALSE;
-                     support::log::lib().info("notifications refused to a page outside the app");
-                     webkit_permission_request_deny(request);
-                     return TRUE;
-                   }),
-                   nullptr);
-  g_signal_connect_data(view, "show-notification",
-                        G_CALLBACK(+[](WebKitWebView* view, WebKitNotification* notification, gpointer data) -> gboolean {
-                          auto self = static_cast<std::weak_ptr<WebNotifications>*>(data)->lock();
-                          if (!self) return FALSE;
-                          self->show(view, notification);
-                          return TRUE;
-                        }),
-                        new std::weak_ptr<WebNotifications>(weak_from_this()),
-                        +[](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<WebNotifications>*>(data); },
-                        GConnectFlags{});
+  support::connect<gboolean(WebKitWebView*, WebKitPermissionRequest*)>(
+      view, "permission-request", [](WebKitWebView*, WebKitPermissionRequest* request) -> gboolean {
+        if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return FALSE;
+        support::log::lib().info("notifications refused to a page outside the app");
+        webkit_permission_request_deny(request);
+        return TRUE;
+      });
+  support::connect<gboolean(WebKitWebView*, WebKitNotification*)>(
+      view, "show-notification",
+      [weak = weak_from_this()](WebKitWebView* shown_by, WebKitNotification* notification) -> gboolean {
+        auto self = weak.lock();
+        if (!self) return FALSE;
+        self->show(shown_by, notification);
+        return TRUE;
+      });
 }
 
 void WebNotifications::show(WebKitWebView* view, WebKitNotification* notification) {

@@ -2,34 +2,24 @@
 
 #include "browsing/zoom_levels.h"
 #include "support/log.h"
+#include "support/signal.h"
 
 #include <cmath>
 
 namespace browsing {
-namespace {
-
-using Weak = std::weak_ptr<ZoomAndReload>;
-
-// Connects `handler` to `signal` of `view` with this object held weakly.
-template <class Event>
-void connect(WebKitWebView* view, const char* signal, Weak weak,
-             gboolean (*handler)(GtkWidget*, Event*, gpointer)) {
-  g_signal_connect_data(view, signal, G_CALLBACK(handler), new Weak(std::move(weak)),
-                        +[](gpointer data, GClosure*) { delete static_cast<Weak*>(data); }, GConnectFlags{});
-}
-
-}  // namespace
-
 void ZoomAndReload::install(WebKitWebView* view) {
   webkit_web_view_set_zoom_level(view, store_->get().zoom);
-  connect<GdkEventKey>(view, "key-press-event", weak_from_this(), +[](GtkWidget* widget, GdkEventKey* event, gpointer data) -> gboolean {
-    auto self = static_cast<Weak*>(data)->lock();
-    return self && self->on_key(WEBKIT_WEB_VIEW(widget), *event);
-  });
-  connect<GdkEventScroll>(view, "scroll-event", weak_from_this(), +[](GtkWidget* widget, GdkEventScroll* event, gpointer data) -> gboolean {
-    auto self = static_cast<Weak*>(data)->lock();
-    return self && self->on_scroll(WEBKIT_WEB_VIEW(widget), *event);
-  });
+  const auto weak = weak_from_this();
+  support::connect<gboolean(GtkWidget*, GdkEventKey*)>(view, "key-press-event",
+                                                       [weak](GtkWidget* widget, GdkEventKey* event) -> gboolean {
+                                                         auto self = weak.lock();
+                                                         return self && self->on_key(WEBKIT_WEB_VIEW(widget), *event);
+                                                       });
+  support::connect<gboolean(GtkWidget*, GdkEventScroll*)>(
+      view, "scroll-event", [weak](GtkWidget* widget, GdkEventScroll* event) -> gboolean {
+        auto self = weak.lock();
+        return self && self->on_scroll(WEBKIT_WEB_VIEW(widget), *event);
+      });
 }
 
 bool ZoomAndReload::on_key(WebKitWebView* view, const GdkEventKey& event) {
