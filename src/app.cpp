@@ -15,9 +15,9 @@
 
 #include <pthread.h>
 
+#include <fmt/format.h>
 #include <cerrno>
 #include <cstring>
-#include <fmt/format.h>
 #include <latch>
 #include <optional>
 
@@ -78,7 +78,8 @@ void on_second_instance(wick::App& app, const std::vector<std::string>& argv, co
   set_up_done().wait();
   if (auto* deep_link = app.plugin<deep_link::DeepLinkPlugin>()) deep_link->handle_launch_arguments(argv);
   std::string rendered;
-  for (const auto& arg : argv) rendered += fmt::format("{}{}", rendered.empty() ? "" : ", ", nlohmann::json(arg).dump());
+  for (const auto& arg : argv)
+    rendered += fmt::format("{}{}", rendered.empty() ? "" : ", ", nlohmann::json(arg).dump());
   support::log::lib().info("second instance launched with args=[{}]", rendered);
   auto main = app.window("main");
   if (!main) return;

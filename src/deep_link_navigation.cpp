@@ -33,7 +33,8 @@ void navigate_to_deep_link(wick::Window& window, std::string_view link) {
     return;
   }
   log.info("navigating to deep link: {}", navigation->href());
-  if (auto done = window.navigate(*navigation); !done) log.warn("deep-link navigation failed: {}", done.error().message);
+  if (auto done = window.navigate(*navigation); !done)
+    log.warn("deep-link navigation failed: {}", done.error().message);
 }
 
 void on_deep_link_event(wick::App& app, const wick::Event& event) {

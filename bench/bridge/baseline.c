@@ -52,7 +52,8 @@ static void on_echo_request(WebKitURISchemeRequest* request, gpointer data) {
   if (in != NULL) {
     char chunk[65536];
     gssize got;
-    while ((got = g_input_stream_read(in, chunk, sizeof chunk, NULL, NULL)) > 0) g_byte_array_append(body, (guint8*)chunk, got);
+    while ((got = g_input_stream_read(in, chunk, sizeof chunk, NULL, NULL)) > 0)
+      g_byte_array_append(body, (guint8*)chunk, got);
     g_object_unref(in);
   }
   GBytes* bytes = g_byte_array_free_to_bytes(body);

@@ -2,10 +2,10 @@
 // (it answers with its argument) from a local page, once over the scheme transport and once
 // over the message transport (the page's content-security policy blocks the scheme).
 // Prints "<transport> <payload bytes> <round trips per second>" per transport and size.
-#include "shell/call.h"
 #include "bridge/bridge.h"
 #include "fakes/fake_window.h"
 #include "shell/app.h"
+#include "shell/call.h"
 #include "shell/ui_thread.h"
 #include "support/gobject_ptr.h"
 
@@ -23,7 +23,8 @@ constexpr const char* kScheme = "benchpage";
 
 const std::map<std::string, std::string> kPages{
     {"/scheme", "<!doctype html><title>scheme</title>"},
-    {"/message", "<!doctype html><meta http-equiv='Content-Security-Policy' content=\"connect-src 'none'\"><title>message</title>"},
+    {"/message",
+     "<!doctype html><meta http-equiv='Content-Security-Policy' content=\"connect-src 'none'\"><title>message</title>"},
 };
 
 constexpr const char* kLoop = R"(
@@ -53,8 +54,8 @@ class BenchPlugin : public wick::Plugin {
 void serve(WebKitURISchemeRequest* request, gpointer) {
   auto it = kPages.find(webkit_uri_scheme_request_get_path(request));
   const std::string html = it == kPages.end() ? "" : it->second;
-  auto stream = support::GRef<GInputStream>::adopt(
-      g_memory_input_stream_new_from_data(g_memdup2(html.data(), html.size()), static_cast<gssize>(html.size()), g_free));
+  auto stream = support::GRef<GInputStream>::adopt(g_memory_input_stream_new_from_data(
+      g_memdup2(html.data(), html.size()), static_cast<gssize>(html.size()), g_free));
   webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(html.size()), "text/html");
 }
 
@@ -70,8 +71,8 @@ double measure(WebKitWebView* view, double size, double seconds) {
       view, kLoop, -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         support::GErrorPtr error;
-        auto value = support::GRef<JSCValue>::adopt(
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, support::out(error)));
+        auto value = support::GRef<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, support::out(error)));
         if (!value) {
           std::fprintf(stderr, "bridge bench: %s\n", error->message);
           std::exit(1);
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
   auto web_context = support::GRef<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
   bridge.on_web_context(web_context.get(), app);
   webkit_web_context_register_uri_scheme(web_context.get(), kScheme, serve, nullptr, nullptr);
-  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(web_context.get()), kScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(web_context.get()),
+                                                        kScheme);
 
   auto content = support::GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),

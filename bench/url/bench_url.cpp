@@ -76,7 +76,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double seconds = std::stod(argv[2]);
-  std::printf("all %.0f\nvalid %.0f\n", urls_per_second(all, seconds),
-              urls_per_second(valid, seconds));
+  std::printf("all %.0f\nvalid %.0f\n", urls_per_second(all, seconds), urls_per_second(valid, seconds));
   return 0;
 }

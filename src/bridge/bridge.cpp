@@ -7,9 +7,9 @@
 #include "bridge/scheme_handler.h"
 #include "bridge/scripts.h"
 #include "bridge/web_process/messages.h"
+#include "shell/custom_scheme.h"
 #include "shell/ui_thread.h"
 #include "shell/window.h"
-#include "shell/custom_scheme.h"
 #include "support/log.h"
 #include "support/signal.h"
 #include "support/xdg.h"
@@ -65,9 +65,9 @@ class PendingMessage {
   void answer(std::string script) {
     if (answered_.exchange(true)) return;
     ui::post([message = message_, script = std::move(script)] {
-      webkit_user_message_send_reply(message.get(),
-                                     webkit_user_message_new(web_process::kAnswer, g_variant_new_take_string(
-                                                                                       g_strdup(script.c_str()))));
+      webkit_user_message_send_reply(
+          message.get(),
+          webkit_user_message_new(web_process::kAnswer, g_variant_new_take_string(g_strdup(script.c_str()))));
     });
   }
 
@@ -146,7 +146,8 @@ SharedResources& Bridge::shared_resources() { return *state_->shared_resources; 
 void Bridge::attach(App& app) {
   if (state_->app) return;
   state_->app = &app;
-  Dispatcher::Settings settings{state_->invoke_key, {std::string(kLocalContentScheme), std::string(kIpcScheme)}, state_->options.access};
+  Dispatcher::Settings settings{
+      state_->invoke_key, {std::string(kLocalContentScheme), std::string(kIpcScheme)}, state_->options.access};
   for (const auto& scheme : state_->options.local_schemes) settings.custom_schemes.insert(scheme);
   std::vector<CommandGroup> builtins{
       {"app", app_commands(app)},
@@ -154,9 +155,11 @@ void Bridge::attach(App& app) {
       {"path", path_commands()},
       {"resources", resources_commands(state_->shared_resources)},
   };
-  state_->dispatcher = std::make_unique<Dispatcher>(app, std::move(settings), std::move(builtins), state_->channel_data);
+  state_->dispatcher =
+      std::make_unique<Dispatcher>(app, std::move(settings), std::move(builtins), state_->channel_data);
   app.events().set_page_sink([pages = state_->pages](const std::string& webview, std::string_view name,
-                                                     const std::string& payload, const std::vector<std::uint32_t>& ids) {
+                                                     const std::string& payload,
+                                                     const std::vector<std::uint32_t>& ids) {
     if (auto page = pages->find(webview)) page->eval(event_delivery_script(name, payload, ids));
   });
 }

@@ -2,9 +2,9 @@
 // The shell's built-in command groups that the bridge serves itself: "app", "path" and
 // "resources" (the "event" group is in event_commands.h, channel fetch in channels.h).
 #include "bridge/page.h"
-#include "shell/resource_table.h"
 #include "shell/app.h"
 #include "shell/command.h"
+#include "shell/resource_table.h"
 
 #include <map>
 #include <memory>

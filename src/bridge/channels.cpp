@@ -1,9 +1,9 @@
 #include "bridge/channels.h"
 
-#include "support/decimal.h"
 #include "bridge/invoke.h"
-#include "support/json_text.h"
 #include "bridge/scripts.h"
+#include "support/decimal.h"
+#include "support/json_text.h"
 
 #include <fmt/format.h>
 
@@ -51,14 +51,15 @@ void PageChannelSink::deliver(std::uint32_t channel_id, std::uint32_t index, Pay
     return;
   }
   const auto data_id = data_->store(owner_, std::move(message));
-  page->eval_in(owner_.document, fmt::format(
-      "window.__WICK_INTERNALS__.invoke({}, null, {{ headers: {{ 'Wick-Channel-Id': '{}' }} }})"
-      ".then((message) => {}).catch(console.error)",
-      js_string(kChannelFetchCommand), data_id,
-      run_callback_script(channel_id, fmt::format("{{ message, index: {} }}", index))));
+  page->eval_in(owner_.document,
+                fmt::format("window.__WICK_INTERNALS__.invoke({}, null, {{ headers: {{ 'Wick-Channel-Id': '{}' }} }})"
+                            ".then((message) => {}).catch(console.error)",
+                            js_string(kChannelFetchCommand), data_id,
+                            run_callback_script(channel_id, fmt::format("{{ message, index: {} }}", index))));
 }
 
-support::Result<Payload> fetch_channel_data(ChannelData& data, const InvokeRequest& request, const ChannelOwner& caller) {
+support::Result<Payload> fetch_channel_data(ChannelData& data, const InvokeRequest& request,
+                                            const ChannelOwner& caller) {
   auto header = request.headers.find(std::string(kChannelIdHeader));
   auto id = header == request.headers.end() ? std::nullopt : support::parse_u32(header->second);
   if (!id) return support::fail("missing channel id header");

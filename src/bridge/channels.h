@@ -61,6 +61,7 @@ class PageChannelSink final : public ChannelSink {
 
 // The reserved channel-fetch command: the data the call's "Wick-Channel-Id" header names,
 // if it waits for the calling document.
-support::Result<Payload> fetch_channel_data(ChannelData& data, const InvokeRequest& request, const ChannelOwner& caller);
+support::Result<Payload> fetch_channel_data(ChannelData& data, const InvokeRequest& request,
+                                            const ChannelOwner& caller);
 
 }  // namespace wick::bridge

@@ -41,7 +41,10 @@ Answer run(const Command& command, const Call& call) {
 
 Dispatcher::Dispatcher(App& app, Settings settings, std::vector<CommandGroup> builtins,
                        std::shared_ptr<ChannelData> channel_data)
-    : app_(app), settings_(std::move(settings)), channel_data_(std::move(channel_data)), builtins_(std::move(builtins)) {}
+    : app_(app),
+      settings_(std::move(settings)),
+      channel_data_(std::move(channel_data)),
+      builtins_(std::move(builtins)) {}
 
 std::shared_ptr<const Command> Dispatcher::find(std::string_view plugin, std::string_view command) {
   if (!plugins_read_) {
@@ -87,10 +90,11 @@ void Dispatcher::dispatch(InvokeRequest request, const std::shared_ptr<Page>& pa
   // Application commands from local content are not checked.
   if (plugin_command || !local) {
     const context::capabilities::Caller caller{
-        local ? context::capabilities::Origin::local : context::capabilities::Origin::remote,
-        request.origin, identity.window_label, identity.webview_label};
+        local ? context::capabilities::Origin::local : context::capabilities::Origin::remote, request.origin,
+        identity.window_label, identity.webview_label};
     if (!settings_.access(request.command, caller)) {
-      support::log::lib().debug("refused {} from {}", support::log::excerpt(request.command), support::log::excerpt(request.origin));
+      support::log::lib().debug("refused {} from {}", support::log::excerpt(request.command),
+                                support::log::excerpt(request.origin));
       return respond(failure(fmt::format("Command {} not allowed by ACL", request.command)));
     }
   }
@@ -111,9 +115,8 @@ void Dispatcher::dispatch(InvokeRequest request, const std::shared_ptr<Page>& pa
                     std::make_shared<PageChannelSink>(page, document, channel_data_),
                     page->resources()});
   if (command->runs == Runs::on_worker) {
-    app_.workers().submit([command, call = std::move(call), respond = std::move(respond)] {
-      respond(run(*command, call));
-    });
+    app_.workers().submit(
+        [command, call = std::move(call), respond = std::move(respond)] { respond(run(*command, call)); });
   } else {
     respond(run(*command, call));
   }

@@ -35,7 +35,8 @@ class Dispatcher {
   };
 
   // `builtins` are served before the application's plugins of the same name.
-  Dispatcher(App& app, Settings settings, std::vector<CommandGroup> builtins, std::shared_ptr<ChannelData> channel_data);
+  Dispatcher(App& app, Settings settings, std::vector<CommandGroup> builtins,
+             std::shared_ptr<ChannelData> channel_data);
 
   // UI thread. Answers through `respond` exactly once, except a call with a wrong invoke
   // key, which gets no answer at all.

@@ -45,7 +45,8 @@ namespace wick {
 
 support::Result<EventTarget> JsonDecoder<EventTarget>::decode(const nlohmann::json& value) {
   using bridge::K;
-  if (!value.is_object()) return std::unexpected(json_decode::invalid_type(value, "internally tagged enum EventTarget"));
+  if (!value.is_object())
+    return std::unexpected(json_decode::invalid_type(value, "internally tagged enum EventTarget"));
   auto kind_field = value.find("kind");
   if (kind_field == value.end()) return support::fail("missing field `kind`");
   auto kind_name = JsonDecoder<std::string>::decode(*kind_field);
@@ -60,7 +61,8 @@ support::Result<EventTarget> JsonDecoder<EventTarget>::decode(const nlohmann::js
     return EventTarget{kind, std::move(*label)};
   }
   return support::fail(fmt::format(
-      "unknown variant `{}`, expected one of `Any`, `AnyLabel`, `App`, `Window`, `Webview`, `WebviewWindow`", *kind_name));
+      "unknown variant `{}`, expected one of `Any`, `AnyLabel`, `App`, `Window`, `Webview`, `WebviewWindow`",
+      *kind_name));
 }
 
 support::Result<bridge::EventName> JsonDecoder<bridge::EventName>::decode(const nlohmann::json& value) {

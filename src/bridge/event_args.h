@@ -1,7 +1,7 @@
 #pragma once
 // The argument types of the event commands: targets and event names.
-#include "shell/json_decode.h"
 #include "shell/events.h"
+#include "shell/json_decode.h"
 
 #include <string>
 #include <string_view>

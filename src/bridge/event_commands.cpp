@@ -1,8 +1,8 @@
 #include "bridge/event_commands.h"
 
 #include "bridge/event_args.h"
-#include "support/json_text.h"
 #include "bridge/scripts.h"
+#include "support/json_text.h"
 
 #include <fmt/format.h>
 
@@ -26,7 +26,8 @@ std::string single_quoted(std::string_view text) {
 
 }  // namespace
 
-std::string event_delivery_script(std::string_view name, const std::string& payload, const std::vector<std::uint32_t>& ids) {
+std::string event_delivery_script(std::string_view name, const std::string& payload,
+                                  const std::vector<std::uint32_t>& ids) {
   return fmt::format(
       "(function () {{ const deliver = window['__internal_unstable_listeners_function_id__']; "
       "if (deliver) deliver({{event: {}, payload: {}}}, {}) }})()",
@@ -35,7 +36,8 @@ std::string event_delivery_script(std::string_view name, const std::string& payl
 
 namespace {
 
-std::string listen_script(const std::string& event, std::uint32_t id, const EventTarget& target, std::uint32_t handler) {
+std::string listen_script(const std::string& event, std::uint32_t id, const EventTarget& target,
+                          std::uint32_t handler) {
   return fmt::format(
       "(function () {{"
       " if (window['__internal_unstable_listeners_object_id__'] === undefined)"

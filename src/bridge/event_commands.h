@@ -12,7 +12,8 @@
 namespace wick::bridge {
 
 // The script that hands one emit to the page's delivery function.
-std::string event_delivery_script(std::string_view name, const std::string& payload, const std::vector<std::uint32_t>& ids);
+std::string event_delivery_script(std::string_view name, const std::string& payload,
+                                  const std::vector<std::uint32_t>& ids);
 
 std::vector<Command> event_commands(App& app, std::shared_ptr<Pages> pages);
 

@@ -14,10 +14,10 @@ inline constexpr std::string_view kChannelFetchCommand = "plugin:__WICK_CHANNEL_
 inline constexpr std::string_view kChannelIdHeader = "wick-channel-id";
 
 struct InvokeRequest {
-  std::string command;    // the full identifier, "plugin:<name>|<command>" or an app command
+  std::string command;  // the full identifier, "plugin:<name>|<command>" or an app command
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
-  std::string origin;     // URL of the calling page
+  std::string origin;  // URL of the calling page
   Body body;
   std::map<std::string, std::string> headers;  // lower-case names
   std::string invoke_key;                      // as sent

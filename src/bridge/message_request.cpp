@@ -1,9 +1,9 @@
 #include "bridge/message_request.h"
 
-#include "shell/json_decode.h"
-#include "support/json_text.h"
 #include "bridge/scripts.h"
 #include "bridge/text.h"
+#include "shell/json_decode.h"
+#include "support/json_text.h"
 
 #include <fmt/format.h>
 

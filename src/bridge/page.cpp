@@ -24,8 +24,8 @@ void Page::run_script(std::optional<std::uint64_t> document, std::string script)
     if (!self || (document && *document != self->document())) return;
     auto view = self->view();
     if (!view) return;
-    webkit_web_view_evaluate_javascript(view.get(), script.data(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view.get(), script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
   });
 }
 

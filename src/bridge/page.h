@@ -2,8 +2,8 @@
 // The bridge's view of one web view: its labels, its resource table, the number of the
 // document its top frame shows, and a way to run script in it that is safe from any thread
 // and after the view is gone.
-#include "shell/resource_table.h"
 #include "bridge/scripts.h"
+#include "shell/resource_table.h"
 #include "support/gobject_ptr.h"
 
 #include <webkit2/webkit2.h>
@@ -11,9 +11,9 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace wick::bridge {

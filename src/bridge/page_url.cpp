@@ -9,7 +9,8 @@ namespace wick::bridge {
 support::Result<PageUrl> parse_page_url(std::string_view text) {
   auto parsed = support::url::parse(text);
   if (!parsed) return support::error_of(parsed);
-  return PageUrl{std::string(parsed->scheme()), parsed->hostname(), fmt::format("{}://{}", parsed->scheme(), parsed->host())};
+  return PageUrl{std::string(parsed->scheme()), parsed->hostname(),
+                 fmt::format("{}://{}", parsed->scheme(), parsed->host())};
 }
 
 bool is_local(const PageUrl& url, const std::set<std::string, std::less<>>& custom_schemes) {

@@ -75,8 +75,10 @@ void serve_ipc_request(WebKitURISchemeRequest* request, const std::shared_ptr<Pa
   if (is_post(method_name) && !page) return finish_scheme_request(request, missing_webview_response());
 
   const std::string body = is_post(method_name) ? read_body(request) : std::string();
-  auto parsed = parse_scheme_request(method_name, webkit_uri_scheme_request_get_uri(request), read_headers(request), body);
-  if (auto* response = std::get_if<SchemeResponse>(&parsed)) return finish_scheme_request(request, std::move(*response));
+  auto parsed =
+      parse_scheme_request(method_name, webkit_uri_scheme_request_get_uri(request), read_headers(request), body);
+  if (auto* response = std::get_if<SchemeResponse>(&parsed))
+    return finish_scheme_request(request, std::move(*response));
 
   auto pending = std::make_shared<PendingRequest>(request);
   dispatch(std::move(std::get<InvokeRequest>(parsed)),

@@ -1,10 +1,10 @@
 #include "bridge/scheme_request.h"
 
-#include "support/decimal.h"
-#include "support/json_text.h"
 #include "bridge/page_url.h"
 #include "bridge/scripts.h"
 #include "bridge/text.h"
+#include "support/decimal.h"
+#include "support/json_text.h"
 #include "support/percent.h"
 #include "support/utf8.h"
 

@@ -1,7 +1,7 @@
 #include "bridge/scripts.h"
 
-#include "support/json_text.h"
 #include "support/embedded.h"
+#include "support/json_text.h"
 
 #include <charconv>
 #include <string>
@@ -25,7 +25,8 @@ std::string text_of(std::span<const std::byte> bytes) {
 std::string fill(std::string script, std::initializer_list<std::pair<std::string_view, std::string>> values) {
   for (const auto& [name, literal] : values) {
     const std::string placeholder = "__WICK_TEMPLATE_" + std::string(name) + "__";
-    for (auto at = script.find(placeholder); at != std::string::npos; at = script.find(placeholder, at + literal.size()))
+    for (auto at = script.find(placeholder); at != std::string::npos;
+         at = script.find(placeholder, at + literal.size()))
       script.replace(at, placeholder.size(), literal);
   }
   return script;
@@ -43,7 +44,8 @@ std::vector<std::string> init_scripts(const ScriptValues& values, const PageIden
       fill(text_of(SUPPORT_EMBEDDED_SPAN(wick_js_metadata)),
            {{"window_label", js_string(page.window_label)}, {"webview_label", js_string(page.webview_label)}}),
       fill(text_of(SUPPORT_EMBEDDED_SPAN(wick_js_core)),
-           {{"invoke_key", js_string(values.invoke_key)}, {"freeze_prototype", values.freeze_prototype ? "true" : "false"}}),
+           {{"invoke_key", js_string(values.invoke_key)},
+            {"freeze_prototype", values.freeze_prototype ? "true" : "false"}}),
       text_of(SUPPORT_EMBEDDED_SPAN(wick_js_event_plugin)),
       text_of(SUPPORT_EMBEDDED_SPAN(wick_js_path_plugin)),
       text_of(SUPPORT_EMBEDDED_SPAN(wick_js_drag)),

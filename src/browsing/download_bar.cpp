@@ -33,9 +33,7 @@ GtkBox* rows_of(WebKitWebView* view) {
   return GTK_BOX(rows);
 }
 
-GtkRevealer* revealer_of(GtkWidget* rows) {
-  return GTK_REVEALER(gtk_widget_get_parent(gtk_widget_get_parent(rows)));
-}
+GtkRevealer* revealer_of(GtkWidget* rows) { return GTK_REVEALER(gtk_widget_get_parent(gtk_widget_get_parent(rows))); }
 
 bool is_empty(GtkWidget* rows) {
   GList* children = gtk_container_get_children(GTK_CONTAINER(rows));

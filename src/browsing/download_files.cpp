@@ -3,13 +3,13 @@
 #include "browsing/download_names.h"
 #include "support/xdg.h"
 
-#include <glib.h>
 #include <fcntl.h>
+#include <glib.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <cerrno>
 #include <cstdio>
-#include <fmt/format.h>
 #include <system_error>
 
 namespace browsing {

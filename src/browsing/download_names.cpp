@@ -38,8 +38,10 @@ std::string replace_unsafe(std::string_view text) {
     const std::size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
     char32_t c = length == 1 ? lead : lead & (0xff >> (length + 1));
     for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
-    if (c == '/' || c == '\\' || is_control(c)) out += '_';
-    else out.append(text.substr(i, length));
+    if (c == '/' || c == '\\' || is_control(c))
+      out += '_';
+    else
+      out.append(text.substr(i, length));
     i += length;
   }
   return out;
@@ -56,7 +58,8 @@ std::string sanitize_download_name(std::string_view suggested) {
     const std::string_view whole = name;
     auto extension = whole.substr(extension_start(whole));
     if (extension.size() > kMaxDownloadNameBytes / 4) extension = {};
-    const auto stem = cut_utf8(whole.substr(0, whole.size() - extension.size()), kMaxDownloadNameBytes - extension.size());
+    const auto stem =
+        cut_utf8(whole.substr(0, whole.size() - extension.size()), kMaxDownloadNameBytes - extension.size());
     name = fmt::format("{}{}", stem, extension);
   }
   return name.empty() ? "download" : name;

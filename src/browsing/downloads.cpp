@@ -62,13 +62,14 @@ void Downloads::watch(WebKitWebContext* context) {
 
 void Downloads::install(WebKitWebView* view) {
   support::connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
-      view, "decide-policy", [](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) -> gboolean {
-                     if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE ||
-                         webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
-                       return FALSE;
-                     webkit_policy_decision_download(decision);
-                     return TRUE;
-                   });
+      view, "decide-policy",
+      [](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) -> gboolean {
+        if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE ||
+            webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+          return FALSE;
+        webkit_policy_decision_download(decision);
+        return TRUE;
+      });
 }
 
 void Downloads::started(WebKitDownload* download) {

@@ -15,7 +15,9 @@
 #include <set>
 #include <string>
 
-namespace wick { class App; }
+namespace wick {
+class App;
+}
 
 namespace browsing {
 

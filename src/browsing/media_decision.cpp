@@ -12,8 +12,10 @@ MediaDecision decide_media(const std::vector<MediaKind>& requested, const std::m
       return {MediaDecision::Answer::deny, {}};
     }
   }
-  if (requested.empty()) decision.answer = MediaDecision::Answer::deny;  // nothing we know how to grant
-  else if (!decision.to_ask.empty()) decision.answer = MediaDecision::Answer::ask;
+  if (requested.empty())
+    decision.answer = MediaDecision::Answer::deny;  // nothing we know how to grant
+  else if (!decision.to_ask.empty())
+    decision.answer = MediaDecision::Answer::ask;
   return decision;
 }
 

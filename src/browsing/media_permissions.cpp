@@ -95,10 +95,9 @@ void MediaPermissions::ask(WebKitWebView* view, WebKitUserMediaPermissionRequest
   const auto what = describe_media(kinds);
   support::log::lib().info("asking whether the app may use {}", what);
   auto* parent = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
-  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL |
-                                                                                  GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
-                                             fmt::format("Allow {} to use {}?", product_name_, what).c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_QUESTION,
+      GTK_BUTTONS_NONE, "%s", fmt::format("Allow {} to use {}?", product_name_, what).c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
                                            fmt::format("{} remembers your answer.", product_name_).c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), product_name_.c_str());
@@ -116,10 +115,13 @@ void MediaPermissions::ask(WebKitWebView* view, WebKitUserMediaPermissionRequest
           question->store->update([&](Preferences& preferences) {
             for (MediaKind kind : question->kinds) preferences.media[kind] = allowed;
           });
-        support::log::lib().info("the user {} {}", answered ? (allowed ? "allowed" : "refused") : "dismissed the question about",
+        support::log::lib().info("the user {} {}",
+                                 answered ? (allowed ? "allowed" : "refused") : "dismissed the question about",
                                  describe_media(question->kinds));
-        if (allowed) webkit_permission_request_allow(question->request.get());
-        else webkit_permission_request_deny(question->request.get());
+        if (allowed)
+          webkit_permission_request_allow(question->request.get());
+        else
+          webkit_permission_request_deny(question->request.get());
         gtk_widget_destroy(GTK_WIDGET(answered_dialog));
       });
   gtk_widget_show(dialog);

@@ -39,7 +39,8 @@ EngineNavigation describe(WebKitNavigationAction* action) {
   out.navigation.link_clicked =
       type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && !webkit_navigation_action_is_redirect(action);
   out.navigation.user_gesture = webkit_navigation_action_is_user_gesture(action);
-  out.navigation.form = type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED || type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+  out.navigation.form =
+      type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED || type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
   out.navigation.uri = out.uri;
   return out;
 }
@@ -124,8 +125,10 @@ GtkWidget* LinkRouter::on_create(WebKitWebView* view, WebKitNavigationAction* ac
   }
   const auto route = route_new_window(self.rules_, described.navigation, false);
   if (route == Route::popup) return GTK_WIDGET(self.open_popup(view));
-  if (route == Route::stay) webkit_web_view_load_uri(view, described.uri.c_str());
-  else self.act(route, described.uri);
+  if (route == Route::stay)
+    webkit_web_view_load_uri(view, described.uri.c_str());
+  else
+    self.act(route, described.uri);
   return nullptr;
 }
 
@@ -142,8 +145,10 @@ bool LinkRouter::settle(WebKitWebView* popup) {
   const auto asking = pending->asking.get();
   const auto route = route_new_window(rules_, pending->navigation, asked_for_popup(popup));
   if (route == Route::popup) return true;
-  if (route == Route::stay && asking) webkit_web_view_load_uri(asking.get(), pending->uri.c_str());
-  else act(route, pending->uri);
+  if (route == Route::stay && asking)
+    webkit_web_view_load_uri(asking.get(), pending->uri.c_str());
+  else
+    act(route, pending->uri);
   g_object_set_data(G_OBJECT(popup), kDroppedKey, popup);
   close_later(popup);
   return false;

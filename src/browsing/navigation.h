@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
-namespace wick { class App; }
+namespace wick {
+class App;
+}
 
 namespace browsing {
 

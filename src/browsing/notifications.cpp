@@ -66,7 +66,8 @@ void Notifications::show(const Message& message, OnAction on_action) {
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Shown> shown(static_cast<Shown*>(data));
         support::GErrorPtr error;
-        support::GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, support::out(error)));
+        support::GVariantPtr reply(
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, support::out(error)));
         if (!reply) {
           support::log::lib().info("no desktop notification shown: {}", error ? error->message : "no reply");
           return;

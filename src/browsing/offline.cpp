@@ -72,19 +72,22 @@ struct OfflinePages::View {
     const auto page = render_offline_page(what, uri);
     webkit_web_view_load_alternate_html(view, page.c_str(), uri.c_str(), "about:blank");
     if (auto owner = pages.lock()) {
-      if (auto_retry) owner->offline_.insert(this);
-      else owner->offline_.erase(this);
+      if (auto_retry)
+        owner->offline_.insert(this);
+      else
+        owner->offline_.erase(this);
     }
     if (!auto_retry) return;
     const auto delay = backoff.next();
-    timer = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count() * 1000),
-                               [](gpointer data) -> gboolean {
-                                 auto& self = *static_cast<View*>(data);
-                                 self.timer = 0;
-                                 self.retry();
-                                 return G_SOURCE_REMOVE;
-                               },
-                               this, nullptr);
+    timer = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(delay.count() * 1000),
+        [](gpointer data) -> gboolean {
+          auto& self = *static_cast<View*>(data);
+          self.timer = 0;
+          self.retry();
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
   }
 
   void retry() {
@@ -128,73 +131,75 @@ void OfflinePages::install(WebKitWebView* view) {
 
   support::connect<gboolean(WebKitWebView*, WebKitLoadEvent, char*, GError*)>(
       view, "load-failed", [state](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error) -> gboolean {
-                     auto& self = *state;
-                     const auto host = web_host(uri);
-                     if (!host || !is_unreachable(error)) {
-                       // A retry the engine dropped for a gateway's empty answer is still one.
-                       if (error == nullptr || error->domain != WEBKIT_POLICY_ERROR) self.retrying = false;
-                       return FALSE;
-                     }
-                     self.show(uri, unreachable_for_error(*host, error));
-                     return TRUE;
+        auto& self = *state;
+        const auto host = web_host(uri);
+        if (!host || !is_unreachable(error)) {
+          // A retry the engine dropped for a gateway's empty answer is still one.
+          if (error == nullptr || error->domain != WEBKIT_POLICY_ERROR) self.retrying = false;
+          return FALSE;
+        }
+        self.show(uri, unreachable_for_error(*host, error));
+        return TRUE;
       });
   support::connect<gboolean(WebKitWebView*, char*, GTlsCertificate*, GTlsCertificateFlags)>(
       view, "load-failed-with-tls-errors",
       [state](WebKitWebView*, char* uri, GTlsCertificate*, GTlsCertificateFlags flags) -> gboolean {
-                     auto& self = *state;
-                     const auto host = web_host(uri);
-                     if (!host) return FALSE;
-                     self.show(uri, unreachable_for_certificate(*host, flags));
-                     return TRUE;
+        auto& self = *state;
+        const auto host = web_host(uri);
+        if (!host) return FALSE;
+        self.show(uri, unreachable_for_certificate(*host, flags));
+        return TRUE;
       });
   support::connect<void(WebKitWebView*, WebKitLoadEvent)>(
       view, "load-changed", [state](WebKitWebView* v, WebKitLoadEvent event) {
-                     auto& self = *state;
-                     if (!self.showing) return;
-                     const char* now = webkit_web_view_get_uri(v);
-                     const bool offline_page = self.expecting_page && now != nullptr && self.failed_uri == now;
-                     if (event == WEBKIT_LOAD_STARTED && !offline_page && !self.retrying) {
-                       self.stop_timer();  // someone else's navigation takes over
-                     } else if (event == WEBKIT_LOAD_COMMITTED) {
-                       if (offline_page) self.expecting_page = false;
-                       else self.back_online();
-                     }
+        auto& self = *state;
+        if (!self.showing) return;
+        const char* now = webkit_web_view_get_uri(v);
+        const bool offline_page = self.expecting_page && now != nullptr && self.failed_uri == now;
+        if (event == WEBKIT_LOAD_STARTED && !offline_page && !self.retrying) {
+          self.stop_timer();  // someone else's navigation takes over
+        } else if (event == WEBKIT_LOAD_COMMITTED) {
+          if (offline_page)
+            self.expecting_page = false;
+          else
+            self.back_online();
+        }
       });
   support::connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
       view, "decide-policy",
       [state](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) -> gboolean {
-                     auto& self = *state;
-                     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-                       // "Try again now" on the offline page, whatever origin the failed page had.
-                       auto* action = webkit_navigation_policy_decision_get_navigation_action(
-                           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-                       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-                       if (!self.showing || self.expecting_page || uri == nullptr || self.failed_uri != uri ||
-                           webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
-                         return FALSE;
-                       webkit_policy_decision_ignore(decision);
-                       self.retry();
-                       return TRUE;
-                     }
-                     if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-                     auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-                     auto* response = webkit_response_policy_decision_get_response(response_decision);
-                     if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision) ||
-                         !is_gateway_error(webkit_uri_response_get_status_code(response)) ||
-                         webkit_uri_response_get_content_length(response) != 0)
-                       return FALSE;
-                     const std::string uri = webkit_uri_response_get_uri(response);
-                     const auto host = web_host(uri.c_str());
-                     if (!host) return FALSE;
-                     const auto what = unreachable_for_status(*host, webkit_uri_response_get_status_code(response));
-                     webkit_policy_decision_ignore(decision);
-                     // After the engine has dropped the empty answer's load.
-                     wick::ui::post([weak = std::make_shared<WeakView>(self.view), uri, what] {
-                       if (auto live = weak->get())
-                         if (auto* owner = static_cast<View*>(g_object_get_data(G_OBJECT(live.get()), kViewKey)))
-                           owner->show(uri, what);
-                     });
-                     return TRUE;
+        auto& self = *state;
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+          // "Try again now" on the offline page, whatever origin the failed page had.
+          auto* action =
+              webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+          const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+          if (!self.showing || self.expecting_page || uri == nullptr || self.failed_uri != uri ||
+              webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
+            return FALSE;
+          webkit_policy_decision_ignore(decision);
+          self.retry();
+          return TRUE;
+        }
+        if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+        auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        auto* response = webkit_response_policy_decision_get_response(response_decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision) ||
+            !is_gateway_error(webkit_uri_response_get_status_code(response)) ||
+            webkit_uri_response_get_content_length(response) != 0)
+          return FALSE;
+        const std::string uri = webkit_uri_response_get_uri(response);
+        const auto host = web_host(uri.c_str());
+        if (!host) return FALSE;
+        const auto what = unreachable_for_status(*host, webkit_uri_response_get_status_code(response));
+        webkit_policy_decision_ignore(decision);
+        // After the engine has dropped the empty answer's load.
+        wick::ui::post([weak = std::make_shared<WeakView>(self.view), uri, what] {
+          if (auto live = weak->get())
+            if (auto* owner = static_cast<View*>(g_object_get_data(G_OBJECT(live.get()), kViewKey)))
+              owner->show(uri, what);
+        });
+        return TRUE;
       });
 }
 

@@ -47,12 +47,23 @@ std::string escape_html(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -67,12 +78,23 @@ Unreachable unreachable_for_error(std::string_view host, const GError* error) {
     detail = fmt::format("The secure connection to {} failed.", who);
   } else if (error != nullptr && error->domain == G_IO_ERROR) {
     switch (error->code) {
-      case G_IO_ERROR_CONNECTION_REFUSED: detail = fmt::format("{} refused the connection.", who); break;
-      case G_IO_ERROR_TIMED_OUT: detail = fmt::format("{} took too long to answer.", who); break;
-      case G_IO_ERROR_NETWORK_UNREACHABLE: detail = "The network is unreachable."; break;
-      case G_IO_ERROR_HOST_UNREACHABLE: detail = fmt::format("{} cannot be reached from this network.", who); break;
-      case G_IO_ERROR_CONNECTION_CLOSED: detail = fmt::format("The connection to {} was closed.", who); break;
-      default: break;
+      case G_IO_ERROR_CONNECTION_REFUSED:
+        detail = fmt::format("{} refused the connection.", who);
+        break;
+      case G_IO_ERROR_TIMED_OUT:
+        detail = fmt::format("{} took too long to answer.", who);
+        break;
+      case G_IO_ERROR_NETWORK_UNREACHABLE:
+        detail = "The network is unreachable.";
+        break;
+      case G_IO_ERROR_HOST_UNREACHABLE:
+        detail = fmt::format("{} cannot be reached from this network.", who);
+        break;
+      case G_IO_ERROR_CONNECTION_CLOSED:
+        detail = fmt::format("The connection to {} was closed.", who);
+        break;
+      default:
+        break;
     }
   }
   return {std::string(kCannotReach), std::move(detail), true};
@@ -94,9 +116,10 @@ Unreachable unreachable_for_certificate(std::string_view host, unsigned tls_flag
       reason = text;
       break;
     }
-  return {"The connection isn't secure",
-          fmt::format("{} presented a certificate that is not trusted: {}. Nothing was sent to it.", named(host), reason),
-          false};
+  return {
+      "The connection isn't secure",
+      fmt::format("{} presented a certificate that is not trusted: {}. Nothing was sent to it.", named(host), reason),
+      false};
 }
 
 Unreachable unreachable_for_status(std::string_view host, unsigned status) {

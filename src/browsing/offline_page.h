@@ -12,7 +12,7 @@ namespace browsing {
 
 struct Unreachable {
   std::string headline;
-  std::string detail;  // one sentence
+  std::string detail;    // one sentence
   bool retrying = true;  // false: the app will not try again by itself
 };
 

@@ -28,9 +28,12 @@ support::Result<> read_media(const nlohmann::json& media, Preferences& preferenc
 
 std::string_view media_kind_name(MediaKind kind) {
   switch (kind) {
-    case MediaKind::camera: return "camera";
-    case MediaKind::microphone: return "microphone";
-    case MediaKind::screen: return "screen";
+    case MediaKind::camera:
+      return "camera";
+    case MediaKind::microphone:
+      return "microphone";
+    case MediaKind::screen:
+      return "screen";
   }
   return "";
 }

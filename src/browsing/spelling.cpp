@@ -27,8 +27,10 @@ void enable_spelling(WebKitWebContext* context) {
   webkit_web_context_set_spell_checking_enabled(context, TRUE);
   auto languages = set_languages(context, spelling_languages(g_get_language_names()));
   if (languages.empty()) languages = set_languages(context, {kFallbackSpellingLanguage});
-  if (languages.empty()) support::log::lib().warn("no spelling dictionary is installed");
-  else support::log::lib().info("spell checking in {}", fmt::join(languages, ", "));
+  if (languages.empty())
+    support::log::lib().warn("no spelling dictionary is installed");
+  else
+    support::log::lib().info("spell checking in {}", fmt::join(languages, ", "));
 }
 
 }  // namespace browsing

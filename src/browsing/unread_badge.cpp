@@ -22,11 +22,12 @@ UnreadBadge::UnreadBadge(const std::string& desktop_entry) : app_uri_("applicati
 }
 
 void UnreadBadge::follow(WebKitWebView* view) {
-  support::connect<void(WebKitWebView*, GParamSpec*)>(
-      view, "notify::title", [weak = weak_from_this()](WebKitWebView* titled, GParamSpec*) {
-        const char* title = webkit_web_view_get_title(titled);
-        if (auto self = weak.lock()) self->publish(unread_count(title ? title : ""));
-      });
+  support::connect<void(WebKitWebView*, GParamSpec*)>(view, "notify::title",
+                                                      [weak = weak_from_this()](WebKitWebView* titled, GParamSpec*) {
+                                                        const char* title = webkit_web_view_get_title(titled);
+                                                        if (auto self = weak.lock())
+                                                          self->publish(unread_count(title ? title : ""));
+                                                      });
 }
 
 void UnreadBadge::publish(std::optional<std::uint32_t> count) {

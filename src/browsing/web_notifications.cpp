@@ -51,20 +51,18 @@ void WebNotifications::show(WebKitWebView* view, WebKitNotification* notificatio
   auto clicked = support::GRef<WebKitNotification>::ref(notification);
   const char* title = webkit_notification_get_title(notification);
   const char* body = webkit_notification_get_body(notification);
-  notifications_->show({.summary = title ? title : "",
-                        .body = body ? body : "",
-                        .category = {},
-                        .actions = {{"default", "Open"}}},
-                       [&app = app_, weak_view, clicked](std::string_view) {
-                         auto live = weak_view->get();
-                         if (!live) return;
-                         if (auto window = app.window(wick::window_label_of(live.get()))) {
-                           (void)window->show();
-                           (void)window->set_focus();
-                         }
-                         support::log::lib().info("the page's notification was clicked");
-                         webkit_notification_clicked(clicked.get());
-                       });
+  notifications_->show(
+      {.summary = title ? title : "", .body = body ? body : "", .category = {}, .actions = {{"default", "Open"}}},
+      [&app = app_, weak_view, clicked](std::string_view) {
+        auto live = weak_view->get();
+        if (!live) return;
+        if (auto window = app.window(wick::window_label_of(live.get()))) {
+          (void)window->show();
+          (void)window->set_focus();
+        }
+        support::log::lib().info("the page's notification was clicked");
+        webkit_notification_clicked(clicked.get());
+      });
 }
 
 }  // namespace browsing

@@ -56,12 +56,17 @@ bool ZoomAndReload::on_key(WebKitWebView* view, const GdkEventKey& event) {
 bool ZoomAndReload::on_scroll(WebKitWebView* view, const GdkEventScroll& event) {
   if ((event.state & GDK_CONTROL_MASK) == 0) return false;
   double direction = 0;  // up: zoom in
-  if (event.direction == GDK_SCROLL_UP) direction = 1;
-  else if (event.direction == GDK_SCROLL_DOWN) direction = -1;
-  else if (event.direction == GDK_SCROLL_SMOOTH) direction = -event.delta_y;
+  if (event.direction == GDK_SCROLL_UP)
+    direction = 1;
+  else if (event.direction == GDK_SCROLL_DOWN)
+    direction = -1;
+  else if (event.direction == GDK_SCROLL_SMOOTH)
+    direction = -event.delta_y;
   const double zoom = webkit_web_view_get_zoom_level(view);
-  if (direction > 0) set_zoom(view, zoom_in(zoom));
-  else if (direction < 0) set_zoom(view, zoom_out(zoom));
+  if (direction > 0)
+    set_zoom(view, zoom_in(zoom));
+  else if (direction < 0)
+    set_zoom(view, zoom_out(zoom));
   return true;
 }
 

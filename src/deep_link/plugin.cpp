@@ -63,8 +63,10 @@ std::vector<wick::Command> DeepLinkPlugin::commands() {
                            auto answer = action(launcher(*app_), *protocol);
                            if (!answer) return support::error_of(answer);
                            // A Result<> answers null; a Result<bool> its value.
-                           if constexpr (std::is_void_v<typename decltype(answer)::value_type>) return nullptr;
-                           else return *answer;
+                           if constexpr (std::is_void_v<typename decltype(answer)::value_type>)
+                             return nullptr;
+                           else
+                             return *answer;
                          }};
   };
   return {

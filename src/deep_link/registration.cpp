@@ -22,8 +22,9 @@ std::string launch_target(const fs::path& executable) {
   return support::valid_utf8(appimage && *appimage ? std::string_view(appimage) : executable.native());
 }
 
-Result<support::process::Outcome> run_desktop_program(const std::string& program, const std::vector<std::string>& args,
-                                                      support::process::Output output = support::process::Output::inherit) {
+Result<support::process::Outcome> run_desktop_program(
+    const std::string& program, const std::vector<std::string>& args,
+    support::process::Output output = support::process::Output::inherit) {
   auto outcome = support::process::run(program, args, output);
   if (!outcome) support::log::lib().error("Failed to run OS command `{}`: {}", program, outcome.error().message);
   return outcome;
@@ -59,8 +60,7 @@ Result<> register_scheme(const Launcher& launcher, std::string_view scheme) {
 
   if (auto ran = run_desktop_program("update-desktop-database", {applications.native()}); !ran)
     return support::error_of(ran);
-  if (auto ran = run_desktop_program("xdg-mime", {"default", file_name, mime}); !ran)
-    return support::error_of(ran);
+  if (auto ran = run_desktop_program("xdg-mime", {"default", file_name, mime}); !ran) return support::error_of(ran);
   return {};
 }
 
@@ -82,7 +82,8 @@ Result<> unregister_scheme(const Launcher& launcher, std::string_view scheme) {
 Result<bool> is_scheme_registered(const Launcher& launcher, std::string_view scheme) {
   if (!launcher.executable) return support::error_of(launcher.executable);
   const auto file_name = entry_file_name(*launcher.executable);
-  auto query = run_desktop_program("xdg-mime", {"query", "default", mime_type(scheme)}, support::process::Output::capture);
+  auto query =
+      run_desktop_program("xdg-mime", {"query", "default", mime_type(scheme)}, support::process::Output::capture);
   if (!query) return support::error_of(query);
   return support::valid_utf8(query->output).find(file_name) != std::string::npos;
 }

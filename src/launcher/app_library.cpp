@@ -14,7 +14,9 @@
 namespace launcher {
 namespace {
 
-struct LibraryCloser { void operator()(void* handle) const { dlclose(handle); } };
+struct LibraryCloser {
+  void operator()(void* handle) const { dlclose(handle); }
+};
 using Library = std::unique_ptr<void, LibraryCloser>;
 
 // Found from the executable's resolved location, never from the environment or argv[0], so

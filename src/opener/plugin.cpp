@@ -1,7 +1,7 @@
 #include "opener/plugin.h"
 
-#include "shell/command.h"
 #include "opener/open.h"
+#include "shell/command.h"
 
 #include <fmt/format.h>
 

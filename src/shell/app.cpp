@@ -36,7 +36,8 @@ void App::add_plugin(std::unique_ptr<Plugin> plugin) { plugins_.push_back(std::m
 
 support::Result<> App::set_up_plugins() {
   for (const auto& p : plugins_) {
-    if (auto done = p->setup(*this); !done) return support::fail(fmt::format("plugin {}: {}", p->name(), done.error().message));
+    if (auto done = p->setup(*this); !done)
+      return support::fail(fmt::format("plugin {}: {}", p->name(), done.error().message));
     ++set_up_count_;
   }
   return {};

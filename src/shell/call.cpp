@@ -11,8 +11,9 @@ Call::Call(Request request) : request_(std::move(request)) {
 support::Result<const nlohmann::json*> Call::find(std::string_view key, bool required) const {
   const auto* json = std::get_if<nlohmann::json>(&request_.body);
   if (json == nullptr)
-    return std::unexpected(invalid(key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                                                    request_.command, key)));
+    return std::unexpected(
+        invalid(key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                                 request_.command, key)));
   if (json->is_object()) {
     if (auto it = json->find(key); it != json->end() && !(it->is_null() && !required)) return &*it;
   }

@@ -31,12 +31,12 @@ struct Caller {
 
 // What the bridge (or a test) hands a command.
 struct Request {
-  std::string command;                          // the name after "|"
-  Body body;                                    // JSON arguments or raw bytes
-  std::map<std::string, std::string> headers;   // request headers, lower-case names
+  std::string command;                         // the name after "|"
+  Body body;                                   // JSON arguments or raw bytes
+  std::map<std::string, std::string> headers;  // request headers, lower-case names
   Caller caller;
-  std::shared_ptr<ChannelSink> channels;        // where channel arguments deliver (none: dropped)
-  std::shared_ptr<ResourceTable> resources;     // the calling web view's table (none: an empty one)
+  std::shared_ptr<ChannelSink> channels;     // where channel arguments deliver (none: dropped)
+  std::shared_ptr<ResourceTable> resources;  // the calling web view's table (none: an empty one)
 };
 
 class Call {

@@ -31,8 +31,7 @@ class ChannelSink {
 // Without a sink, messages are dropped.
 class Channel {
  public:
-  Channel(std::uint32_t id, std::shared_ptr<ChannelSink> sink)
-      : state_(std::make_shared<State>(id, std::move(sink))) {}
+  Channel(std::uint32_t id, std::shared_ptr<ChannelSink> sink) : state_(std::make_shared<State>(id, std::move(sink))) {}
 
   std::uint32_t id() const { return state_->id; }
   void send(Json message) const { deliver(std::move(message)); }

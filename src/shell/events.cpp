@@ -103,8 +103,10 @@ void Events::deliver(std::string_view name, const Json& payload,
 bool addresses(const EventTarget& to, const EventTarget& listener) {
   using K = EventTarget::Kind;
   switch (to.kind) {
-    case K::Any: return true;
-    case K::App: return listener.kind == K::App;
+    case K::Any:
+      return true;
+    case K::App:
+      return listener.kind == K::App;
     case K::AnyLabel:
       return listener.label == to.label && listener.kind != K::Any && listener.kind != K::App;
     case K::Window:

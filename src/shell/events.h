@@ -89,7 +89,8 @@ class Events {
     EventTarget target;
   };
   // web view label -> event name -> listeners
-  using PageListeners = std::map<std::string, std::map<std::string, std::vector<PageListener>, std::less<>>, std::less<>>;
+  using PageListeners =
+      std::map<std::string, std::map<std::string, std::vector<PageListener>, std::less<>>, std::less<>>;
 
   void deliver(std::string_view name, const Json& payload, const std::function<bool(const EventTarget&)>& chosen);
 

@@ -10,8 +10,8 @@ namespace wick {
 
 inline support::GRef<GdkPixbuf> icon_pixbuf(const context::Image& image) {
   return support::GRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(reinterpret_cast<const guchar*>(image.rgba.data()),
-                                                                   GDK_COLORSPACE_RGB, TRUE, 8, image.width,
-                                                                   image.height, image.width * 4, nullptr, nullptr));
+                                                                  GDK_COLORSPACE_RGB, TRUE, 8, image.width,
+                                                                  image.height, image.width * 4, nullptr, nullptr));
 }
 
 }  // namespace wick

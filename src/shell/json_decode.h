@@ -41,8 +41,7 @@ struct JsonDecoder<bool> {
 };
 
 template <std::integral T>
-  requires(!std::same_as<T, bool>)
-struct JsonDecoder<T> {
+requires(!std::same_as<T, bool>) struct JsonDecoder<T> {
   static std::string name() {
     std::string name(1, std::is_signed_v<T> ? 'i' : 'u');  // "u32", "i64", ...
     name += std::to_string(sizeof(T) * 8);
@@ -52,7 +51,8 @@ struct JsonDecoder<T> {
     using limits = std::numeric_limits<T>;
     if (value.is_number_unsigned()) {
       const auto n = value.get<std::uint64_t>();
-      if (n > static_cast<std::uint64_t>(limits::max())) return std::unexpected(json_decode::invalid_value(value, name()));
+      if (n > static_cast<std::uint64_t>(limits::max()))
+        return std::unexpected(json_decode::invalid_value(value, name()));
       return static_cast<T>(n);
     }
     if (value.is_number_integer()) {

@@ -103,8 +103,8 @@ std::string origin_of_start_url(std::string_view url) {
 
 void respond_local_content(WebKitURISchemeRequest* request, std::string_view allow_origin) {
   auto answer = serve_local_content(webkit_uri_scheme_request_get_uri(request), allow_origin);
-  SchemeResponse response{.status = answer.status, .content_type = std::move(answer.content_type),
-                          .body = std::move(answer.body)};
+  SchemeResponse response{
+      .status = answer.status, .content_type = std::move(answer.content_type), .body = std::move(answer.body)};
   if (!answer.allow_origin.empty()) response.headers.emplace_back("Access-Control-Allow-Origin", answer.allow_origin);
   finish_scheme_request(request, std::move(response));
 }

@@ -24,8 +24,8 @@ struct LocalResponse {
 // Finds content by key ("/index.html"); nothing when there is none.
 using ContentLookup = std::function<std::optional<std::string>(std::string_view key)>;
 
-// The whole answer to one request for `request_uri`, with content from `lookup`. Never fails: a request that finds nothing at
-// all, which only undecodable stored content can cause, is answered with status 500.
+// The whole answer to one request for `request_uri`, with content from `lookup`. Never fails: a request that finds
+// nothing at all, which only undecodable stored content can cause, is answered with status 500.
 LocalResponse serve_local_content(std::string_view request_uri, std::string_view allow_origin,
                                   const ContentLookup& lookup = context::lookup_content);
 

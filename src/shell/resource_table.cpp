@@ -22,7 +22,8 @@ std::uint32_t ResourceTable::add_entry(Entry entry) {
 support::Result<std::shared_ptr<void>> ResourceTable::find(std::uint32_t rid, const std::type_info& kind, bool remove) {
   std::lock_guard guard(lock_);
   auto it = entries_.find(rid);
-  if (it == entries_.end() || it->second.kind != std::type_index(kind)) return std::unexpected(invalid_resource_id(rid));
+  if (it == entries_.end() || it->second.kind != std::type_index(kind))
+    return std::unexpected(invalid_resource_id(rid));
   auto object = it->second.object;
   if (remove) entries_.erase(it);
   return object;
@@ -45,4 +46,3 @@ void ResourceTable::clear() {
 }
 
 }  // namespace wick
-

@@ -39,9 +39,9 @@ WebKitWebContext* create_web_context() {
   const char* name = g_get_prgname() != nullptr ? g_get_prgname() : "vantle-desktop";
   const auto data_dir = std::filesystem::path(g_get_user_data_dir()) / name;
   const auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / name;
-  auto data = support::GRef<WebKitWebsiteDataManager>::adopt(WEBKIT_WEBSITE_DATA_MANAGER(
-      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(), "base-cache-directory",
-                   cache_dir.c_str(), nullptr)));
+  auto data = support::GRef<WebKitWebsiteDataManager>::adopt(
+      WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                               data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr)));
   WebKitWebContext* context =
       WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), nullptr));
   webkit_web_context_set_use_system_appearance_for_scrollbars(context, FALSE);
@@ -81,7 +81,8 @@ support::Result<std::unique_ptr<Runtime>> Builder::build(context::GeneratedConte
   runtime->setup_ = std::move(setup_);
   App& app = *runtime->app_;
 
-  if (const auto& tray = app.config().tray) create_tray_icon(tray->id, app.context().tray_image, app.config().identifier);
+  if (const auto& tray = app.config().tray)
+    create_tray_icon(tray->id, app.context().tray_image, app.config().identifier);
 
   // All plugins are known before the first one runs, so a hand-over served while later
   // plugins are still being set up finds them (and their own not-yet-set-up state).
@@ -124,24 +125,31 @@ void Runtime::run() {
   // non-zero status as a failure). The handlers stay installed, so a repeated signal during
   // the exit work cannot cut it short.
   for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-    g_unix_signal_add(signal, [](gpointer) -> gboolean {
-      // A resize the window manager made just before the signal may still wait in the
-      // display connection: a round trip queues every event the server has sent, and the
-      // loop stops only once the display's events (default priority) are all handled, so
-      // the exit work saves the window as the user last saw it.
-      static bool quitting = false;
-      if (std::exchange(quitting, true)) return G_SOURCE_CONTINUE;
-      if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
-      g_idle_add_full(G_PRIORITY_LOW, [](gpointer) -> gboolean {
-        gtk_main_quit();
-        return G_SOURCE_REMOVE;
-      }, nullptr, nullptr);
-      return G_SOURCE_CONTINUE;
-    }, nullptr);
+    g_unix_signal_add(
+        signal,
+        [](gpointer) -> gboolean {
+          // A resize the window manager made just before the signal may still wait in the
+          // display connection: a round trip queues every event the server has sent, and the
+          // loop stops only once the display's events (default priority) are all handled, so
+          // the exit work saves the window as the user last saw it.
+          static bool quitting = false;
+          if (std::exchange(quitting, true)) return G_SOURCE_CONTINUE;
+          if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
+          g_idle_add_full(
+              G_PRIORITY_LOW,
+              [](gpointer) -> gboolean {
+                gtk_main_quit();
+                return G_SOURCE_REMOVE;
+              },
+              nullptr, nullptr);
+          return G_SOURCE_CONTINUE;
+        },
+        nullptr);
   ui::post([this] {
     create_startup_windows();
     if (setup_)
-      if (auto done = setup_(*app_); !done) support::panic(fmt::format("Failed to setup app: {}", done.error().message));
+      if (auto done = setup_(*app_); !done)
+        support::panic(fmt::format("Failed to setup app: {}", done.error().message));
   });
   gtk_main();
   app_->run_exit_work();

@@ -6,9 +6,9 @@
 #include <dlfcn.h>
 #include <glib/gstdio.h>
 
+#include <fmt/format.h>
 #include <array>
 #include <filesystem>
-#include <fmt/format.h>
 #include <functional>
 #include <string_view>
 
@@ -22,8 +22,8 @@ constexpr int kCategoryApplicationStatus = 0;
 constexpr int kStatusActive = 1;
 
 void* load_indicator_library() {
-  for (const char* name : {"libayatana-appindicator3.so.1", "libappindicator3.so.1",
-                           "libayatana-appindicator3.so", "libappindicator3.so"})
+  for (const char* name :
+       {"libayatana-appindicator3.so.1", "libappindicator3.so.1", "libayatana-appindicator3.so", "libappindicator3.so"})
     if (void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL)) return handle;
   return nullptr;
 }

@@ -24,7 +24,8 @@ void apply_webview_settings(WebKitWebView* view, const context::WindowConfig& co
   webkit_settings_set_enable_developer_extras(settings, config.devtools);
   // NULL restores the engine's own user agent.
   webkit_settings_set_user_agent(settings, config.user_agent ? config.user_agent->c_str() : nullptr);
-  if (auto* im = webkit_web_view_get_input_method_context(view)) webkit_input_method_context_set_enable_preedit(im, FALSE);
+  if (auto* im = webkit_web_view_get_input_method_context(view))
+    webkit_input_method_context_set_enable_preedit(im, FALSE);
   // The engine has no zoom hot keys of its own, so zoomHotkeysEnabled=false needs no
   // handler; file drag-and-drop stays at the engine's default (on).
 }
@@ -86,7 +87,7 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create(App& app, const context::Wi
   auto content = support::GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   self->view_ = WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                                        "user-content-manager", content.get(), nullptr)
-                                         : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                        : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                                        "user-content-manager", content.get(), nullptr));
   g_object_set_data_full(G_OBJECT(self->view_), kWindowLabelKey, g_strdup(config.label.c_str()), g_free);
   apply_webview_settings(self->view_, config);
@@ -104,16 +105,14 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create(App& app, const context::Wi
                                     webkit_web_view_get_uri(view));
       });
   // The signal holds a weak pointer: GTK may destroy the window after the last owner let go.
-  support::connect<void(GtkWidget*)>(self->window_, "destroy",
-                                     [weak = std::weak_ptr<WebviewWindow>(self)](GtkWidget*) {
-                                       if (auto window = weak.lock()) {
-                                         window->window_ = nullptr;
-                                         window->view_ = nullptr;
-                                         window->app_->events().emit_window_event(
-                                             window->label_, window_events::kDestroyed, nullptr);
-                                         if (window->on_destroyed_) window->on_destroyed_(window->label_);
-                                       }
-                                     });
+  support::connect<void(GtkWidget*)>(self->window_, "destroy", [weak = std::weak_ptr<WebviewWindow>(self)](GtkWidget*) {
+    if (auto window = weak.lock()) {
+      window->window_ = nullptr;
+      window->view_ = nullptr;
+      window->app_->events().emit_window_event(window->label_, window_events::kDestroyed, nullptr);
+      if (window->on_destroyed_) window->on_destroyed_(window->label_);
+    }
+  });
 
   self->connect_window_events();
   if (!related) load_uri_as_shell(self->view_, config.url);
@@ -148,21 +147,22 @@ void WebviewWindow::connect_window_events() {
     // A page that listens for close requests on this window decides itself.
     return static_cast<gboolean>(app_->events().close_is_prevented(label_));
   });
-  for (const auto& [signal, event] : {std::pair{"focus-in-event", window_events::kFocus},
-                                      std::pair{"focus-out-event", window_events::kBlur}}) {
+  for (const auto& [signal, event] :
+       {std::pair{"focus-in-event", window_events::kFocus}, std::pair{"focus-out-event", window_events::kBlur}}) {
     support::connect<gboolean(GtkWidget*, GdkEvent*)>(window_, signal, [this, event](GtkWidget*, GdkEvent*) {
       app_->events().emit_window_event(label_, event, nullptr);
       return FALSE;
     });
   }
-  support::connect<void(GtkWidget*, GParamSpec*)>(window_, "notify::scale-factor", [this](GtkWidget* widget, GParamSpec*) {
-    const int scale = gtk_widget_get_scale_factor(widget);
-    int width = 0, height = 0;
-    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
-    app_->events().emit_window_event(
-        label_, window_events::kScaleChange,
-        {{"scaleFactor", scale}, {"size", {{"width", width * scale}, {"height", height * scale}}}});
-  });
+  support::connect<void(GtkWidget*, GParamSpec*)>(
+      window_, "notify::scale-factor", [this](GtkWidget* widget, GParamSpec*) {
+        const int scale = gtk_widget_get_scale_factor(widget);
+        int width = 0, height = 0;
+        gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+        app_->events().emit_window_event(
+            label_, window_events::kScaleChange,
+            {{"scaleFactor", scale}, {"size", {{"width", width * scale}, {"height", height * scale}}}});
+      });
 }
 
 WebviewWindow::~WebviewWindow() {
@@ -174,8 +174,10 @@ void WebviewWindow::on_ui(std::function<void(WebviewWindow&)> fn) {
   auto run = [weak, fn = std::move(fn)] {
     if (auto self = weak.lock(); self && self->window_ != nullptr) fn(*self);
   };
-  if (ui::on_ui_thread()) run();
-  else ui::post(std::move(run));
+  if (ui::on_ui_thread())
+    run();
+  else
+    ui::post(std::move(run));
 }
 
 support::Result<> WebviewWindow::navigate(const support::url::Url& url) {

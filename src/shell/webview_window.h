@@ -86,7 +86,7 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   WebKitWebView* view_ = nullptr;  // child of window_
   std::function<void(const std::string&)> on_destroyed_;
   const std::vector<std::unique_ptr<WebviewExtension>>* extensions_ = nullptr;  // the runtime's, lives until exit
-  int width_ = -1, height_ = -1, x_ = G_MININT, y_ = G_MININT;  // last reported, physical pixels
+  int width_ = -1, height_ = -1, x_ = G_MININT, y_ = G_MININT;                  // last reported, physical pixels
 };
 
 }  // namespace wick

@@ -46,7 +46,8 @@ PhysicalSize WebviewWindow::inner_size_of(GtkWindow* window) {
   int width = 0, height = 0;
   gtk_window_get_size(window, &width, &height);
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
-  return {static_cast<std::uint32_t>(std::max(0, width * scale)), static_cast<std::uint32_t>(std::max(0, height * scale))};
+  return {static_cast<std::uint32_t>(std::max(0, width * scale)),
+          static_cast<std::uint32_t>(std::max(0, height * scale))};
 }
 
 PhysicalPosition WebviewWindow::outer_position_of(GtkWindow* window) {
@@ -95,9 +96,10 @@ support::Result<std::vector<Monitor>> WebviewWindow::available_monitors() const 
       GdkRectangle area;
       gdk_monitor_get_geometry(monitor, &area);
       const int scale = gdk_monitor_get_scale_factor(monitor);
-      monitors.push_back({{area.x * scale, area.y * scale},
-                          {static_cast<std::uint32_t>(area.width * scale), static_cast<std::uint32_t>(area.height * scale)},
-                          static_cast<double>(scale)});
+      monitors.push_back(
+          {{area.x * scale, area.y * scale},
+           {static_cast<std::uint32_t>(area.width * scale), static_cast<std::uint32_t>(area.height * scale)},
+           static_cast<double>(scale)});
     }
     return monitors;
   });
@@ -132,8 +134,10 @@ support::Result<> WebviewWindow::maximize() {
 
 support::Result<> WebviewWindow::set_fullscreen(bool fullscreen) {
   on_ui([fullscreen](WebviewWindow& w) {
-    if (fullscreen) gtk_window_fullscreen(w.window_);
-    else gtk_window_unfullscreen(w.window_);
+    if (fullscreen)
+      gtk_window_fullscreen(w.window_);
+    else
+      gtk_window_unfullscreen(w.window_);
   });
   return {};
 }

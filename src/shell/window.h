@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace support::url { class Url; }
+namespace support::url {
+class Url;
+}
 
 namespace wick {
 

@@ -31,10 +31,10 @@ support::Result<> hand_over(const ServiceNames& names, const std::vector<std::st
   support::GErrorPtr error;
   // No time limit of our own: the bus's reply timeout bounds the wait. Never auto-start: a
   // name without an owner must answer as such at once.
-  const support::GVariantPtr reply(g_dbus_connection_call_sync(
-      connection->get(), names.bus_name.c_str(), names.object_path.c_str(), kInterface, kMethod,
-      g_variant_new("(@ass)", args, cwd.c_str()), G_VARIANT_TYPE_UNIT, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr,
-      support::out(error)));
+  const support::GVariantPtr reply(
+      g_dbus_connection_call_sync(connection->get(), names.bus_name.c_str(), names.object_path.c_str(), kInterface,
+                                  kMethod, g_variant_new("(@ass)", args, cwd.c_str()), G_VARIANT_TYPE_UNIT,
+                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, support::out(error)));
   g_dbus_connection_close_sync(connection->get(), nullptr, nullptr);
   if (!reply) return support::fail(error->message);
   return {};

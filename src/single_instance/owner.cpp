@@ -14,7 +14,9 @@ constexpr const char* kIntrospection = R"(<node>
   </interface>
 </node>)";
 
-struct NodeInfoDeleter { void operator()(GDBusNodeInfo* info) const { g_dbus_node_info_unref(info); } };
+struct NodeInfoDeleter {
+  void operator()(GDBusNodeInfo* info) const { g_dbus_node_info_unref(info); }
+};
 using NodeInfo = std::unique_ptr<GDBusNodeInfo, NodeInfoDeleter>;
 
 const GDBusInterfaceInfo* interface_info() {
@@ -75,10 +77,9 @@ void Owner::serve(std::promise<support::Result<NameRequest>>& started) {
 
   static const GDBusInterfaceVTable vtable{on_method_call, nullptr, nullptr, {}};
   support::GErrorPtr error;
-  const guint registration =
-      g_dbus_connection_register_object(connection_.get(), names_.object_path.c_str(),
-                                        const_cast<GDBusInterfaceInfo*>(interface_info()), &vtable, this, nullptr,
-                                        support::out(error));
+  const guint registration = g_dbus_connection_register_object(connection_.get(), names_.object_path.c_str(),
+                                                               const_cast<GDBusInterfaceInfo*>(interface_info()),
+                                                               &vtable, this, nullptr, support::out(error));
   // Exported before the name is requested, so the first hand-over finds the object.
   support::Result<NameRequest> request = support::fail(error ? error->message : "object not exported");
   if (registration) request = request_name(connection_.get(), names_.bus_name);

@@ -2,13 +2,13 @@
 
 #include "support/fd.h"
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/wait.h>
-#include <system_error>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <system_error>
 
 namespace support {
 namespace {

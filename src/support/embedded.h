@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <span>
 
-#define SUPPORT_DECLARE_EMBEDDED(symbol) \
+#define SUPPORT_DECLARE_EMBEDDED(symbol)       \
   extern "C" const std::byte symbol##_begin[]; \
   extern "C" const std::byte symbol##_end[];
 

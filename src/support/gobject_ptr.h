@@ -15,12 +15,23 @@ template <class T>
 class GRef {
  public:
   GRef() = default;
-  GRef(const GRef& other) : ptr_(other.ptr_) { if (ptr_) g_object_ref(ptr_); }
+  GRef(const GRef& other) : ptr_(other.ptr_) {
+    if (ptr_) g_object_ref(ptr_);
+  }
   GRef(GRef&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
-  GRef& operator=(GRef other) noexcept { std::swap(ptr_, other.ptr_); return *this; }
-  ~GRef() { if (ptr_) g_object_unref(ptr_); }
+  GRef& operator=(GRef other) noexcept {
+    std::swap(ptr_, other.ptr_);
+    return *this;
+  }
+  ~GRef() {
+    if (ptr_) g_object_unref(ptr_);
+  }
 
-  static GRef adopt(T* ptr) { GRef r; r.ptr_ = ptr; return r; }
+  static GRef adopt(T* ptr) {
+    GRef r;
+    r.ptr_ = ptr;
+    return r;
+  }
   static GRef ref(T* ptr) {
     GRef r;
     r.ptr_ = ptr ? static_cast<T*>(g_object_ref_sink(ptr)) : nullptr;
@@ -36,13 +47,27 @@ class GRef {
   T* ptr_ = nullptr;
 };
 
-struct GFreeDeleter { void operator()(void* p) const { g_free(p); } };
-struct GErrorDeleter { void operator()(GError* e) const { g_error_free(e); } };
-struct GVariantDeleter { void operator()(GVariant* v) const { g_variant_unref(v); } };
-struct GBytesDeleter { void operator()(GBytes* b) const { g_bytes_unref(b); } };
-struct GMainContextDeleter { void operator()(GMainContext* c) const { g_main_context_unref(c); } };
-struct GMainLoopDeleter { void operator()(GMainLoop* l) const { g_main_loop_unref(l); } };
-struct GStrvDeleter { void operator()(gchar** v) const { g_strfreev(v); } };
+struct GFreeDeleter {
+  void operator()(void* p) const { g_free(p); }
+};
+struct GErrorDeleter {
+  void operator()(GError* e) const { g_error_free(e); }
+};
+struct GVariantDeleter {
+  void operator()(GVariant* v) const { g_variant_unref(v); }
+};
+struct GBytesDeleter {
+  void operator()(GBytes* b) const { g_bytes_unref(b); }
+};
+struct GMainContextDeleter {
+  void operator()(GMainContext* c) const { g_main_context_unref(c); }
+};
+struct GMainLoopDeleter {
+  void operator()(GMainLoop* l) const { g_main_loop_unref(l); }
+};
+struct GStrvDeleter {
+  void operator()(gchar** v) const { g_strfreev(v); }
+};
 
 using GChars = std::unique_ptr<gchar, GFreeDeleter>;
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
@@ -59,12 +84,15 @@ class OutPtr {
   explicit OutPtr(std::unique_ptr<T, D>& target) : target_(target) {}
   ~OutPtr() { target_.reset(raw_); }
   operator T**() { return &raw_; }
+
  private:
   std::unique_ptr<T, D>& target_;
   T* raw_ = nullptr;
 };
 
 template <class T, class D>
-OutPtr<T, D> out(std::unique_ptr<T, D>& target) { return OutPtr<T, D>(target); }
+OutPtr<T, D> out(std::unique_ptr<T, D>& target) {
+  return OutPtr<T, D>(target);
+}
 
 }  // namespace support

@@ -19,7 +19,6 @@ std::string_view trim(std::string_view s) {
   return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
-
 std::string unescape(std::string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -30,15 +29,38 @@ std::string unescape(std::string_view s) {
     }
     const char next = s[++i];
     switch (next) {
-      case '\\': out += '\\'; break;
-      case '0': out += '\0'; break;
-      case 'a': out += '\a'; break;
-      case 'b': out += '\b'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case 'n': out += '\n'; break;
-      case 's': out += ' '; break;
-      case ';': case '#': case '=': case ':': case '"': case '\'': out += next; break;
+      case '\\':
+        out += '\\';
+        break;
+      case '0':
+        out += '\0';
+        break;
+      case 'a':
+        out += '\a';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 's':
+        out += ' ';
+        break;
+      case ';':
+      case '#':
+      case '=':
+      case ':':
+      case '"':
+      case '\'':
+        out += next;
+        break;
       case 'x':
         if (i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
           out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
@@ -68,7 +90,9 @@ std::string read_value(std::string_view raw) {
   return unescape(raw);
 }
 
-struct FileCloser { void operator()(std::FILE* f) const { std::fclose(f); } };
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 Error os_error(int code) { return Error{std::system_category().message(code)}; }
@@ -97,13 +121,9 @@ Section* Document::section(std::string_view name) {
   return nullptr;
 }
 
-const Section* Document::section(std::string_view name) const {
-  return const_cast<Document*>(this)->section(name);
-}
+const Section* Document::section(std::string_view name) const { return const_cast<Document*>(this)->section(name); }
 
-Section& Document::append_section(std::optional<std::string> name) {
-  return sections_.emplace_back(std::move(name));
-}
+Section& Document::append_section(std::optional<std::string> name) { return sections_.emplace_back(std::move(name)); }
 
 Result<Document> parse(std::string_view text) {
   Document doc;
@@ -142,11 +162,21 @@ std::string escape(std::string_view value) {
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\0': out += "\\0"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
       case ' ':
         // The reader trims unescaped spaces at either end of a value.
         out += i == 0 || i + 1 == value.size() ? "\\s" : " ";

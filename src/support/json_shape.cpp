@@ -10,20 +10,29 @@ namespace support::json_shape {
 
 std::string describe(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
-    case nlohmann::json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<std::uint64_t>());
-    case nlohmann::json::value_t::number_integer: return fmt::format("integer `{}`", value.get<std::int64_t>());
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return fmt::format("boolean `{}`", value.get<bool>());
+    case nlohmann::json::value_t::number_unsigned:
+      return fmt::format("integer `{}`", value.get<std::uint64_t>());
+    case nlohmann::json::value_t::number_integer:
+      return fmt::format("integer `{}`", value.get<std::int64_t>());
     case nlohmann::json::value_t::number_float: {
       const double n = value.get<double>();
       // Whole numbers keep a decimal point, so 1.0 does not read as the integer 1.
-      if (std::isfinite(n) && n == std::trunc(n) && std::fabs(n) < 1e16) return fmt::format("floating point `{:.1f}`", n);
+      if (std::isfinite(n) && n == std::trunc(n) && std::fabs(n) < 1e16)
+        return fmt::format("floating point `{:.1f}`", n);
       return fmt::format("floating point `{}`", n);
     }
-    case nlohmann::json::value_t::string: return "string " + write_json(value);
-    case nlohmann::json::value_t::array: return "sequence";
-    case nlohmann::json::value_t::object: return "map";
-    default: return "value";
+    case nlohmann::json::value_t::string:
+      return "string " + write_json(value);
+    case nlohmann::json::value_t::array:
+      return "sequence";
+    case nlohmann::json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 

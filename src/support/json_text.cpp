@@ -52,18 +52,27 @@ class FastReader {
   bool read_value(nlohmann::json& out, int depth) {
     if (at_ >= text_.size()) return false;
     switch (text_[at_]) {
-      case '{': return depth < kMaxDepth && read_object(out, depth + 1);
-      case '[': return depth < kMaxDepth && read_array(out, depth + 1);
+      case '{':
+        return depth < kMaxDepth && read_object(out, depth + 1);
+      case '[':
+        return depth < kMaxDepth && read_array(out, depth + 1);
       case '"': {
         std::string s;
         if (!read_string(s)) return false;
         out = std::move(s);
         return true;
       }
-      case 't': out = true; return take_word("true");
-      case 'f': out = false; return take_word("false");
-      case 'n': out = nullptr; return take_word("null");
-      default: return read_number(out);
+      case 't':
+        out = true;
+        return take_word("true");
+      case 'f':
+        out = false;
+        return take_word("false");
+      case 'n':
+        out = nullptr;
+        return take_word("null");
+      default:
+        return read_number(out);
     }
   }
 
@@ -136,14 +145,30 @@ class FastReader {
     if (at_ >= text_.size()) return false;
     const char c = text_[at_++];
     switch (c) {
-      case '"': out += '"'; return true;
-      case '\\': out += '\\'; return true;
-      case '/': out += '/'; return true;
-      case 'b': out += '\b'; return true;
-      case 'f': out += '\f'; return true;
-      case 'n': out += '\n'; return true;
-      case 'r': out += '\r'; return true;
-      case 't': out += '\t'; return true;
+      case '"':
+        out += '"';
+        return true;
+      case '\\':
+        out += '\\';
+        return true;
+      case '/':
+        out += '/';
+        return true;
+      case 'b':
+        out += '\b';
+        return true;
+      case 'f':
+        out += '\f';
+        return true;
+      case 'n':
+        out += '\n';
+        return true;
+      case 'r':
+        out += '\r';
+        return true;
+      case 't':
+        out += '\t';
+        return true;
       case 'u': {
         auto unit = read_hex4();
         if (!unit) return false;
@@ -158,7 +183,8 @@ class FastReader {
         append_utf8(out, code);
         return true;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
 
@@ -255,9 +281,12 @@ std::optional<std::string> too_deep_at(std::string_view text) {
       column = 0;
     }
     if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
     } else if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
@@ -295,13 +324,27 @@ void write_string_body(std::string& out, std::string_view text) {
       continue;
     }
     switch (byte) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         out += "\\u00";
         out += hex_digit(byte >> 4);
@@ -324,7 +367,9 @@ void write_string(std::string& out, std::string_view text) {
 template <class Json>
 void write_value(std::string& out, const Json& value) {
   switch (value.type()) {
-    case Json::value_t::string: write_string(out, value.template get_ref<const std::string&>()); return;
+    case Json::value_t::string:
+      write_string(out, value.template get_ref<const std::string&>());
+      return;
     case Json::value_t::array: {
       out += '[';
       bool first = true;
@@ -349,7 +394,9 @@ void write_value(std::string& out, const Json& value) {
       out += '}';
       return;
     }
-    default: out += value.dump(); return;  // null, booleans and numbers, as nlohmann writes them
+    default:
+      out += value.dump();
+      return;  // null, booleans and numbers, as nlohmann writes them
   }
 }
 

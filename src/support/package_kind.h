@@ -1,9 +1,9 @@
 #pragma once
 // The package-kind marker: a 27-byte ASCII text compiled into the program (for the app, its
 // application library) that the packaging step overwrites in place
-// (packaging/set-package-kind), so that one build serves every package format. It is a fixed 24-character prefix followed by three letters: "DEB",
-// "RPM", "APP" (AppImage), "MSI" or "NSS" (Windows setup program). The build carries "DEB".
-// Any other text means the kind is unknown.
+// (packaging/set-package-kind), so that one build serves every package format. It is a fixed 24-character prefix
+// followed by three letters: "DEB", "RPM", "APP" (AppImage), "MSI" or "NSS" (Windows setup program). The build carries
+// "DEB". Any other text means the kind is unknown.
 #include <cstddef>
 #include <optional>
 #include <string_view>

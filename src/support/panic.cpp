@@ -16,9 +16,8 @@ void end_process(int status) {
 void report_panic(std::string_view message, std::source_location where) {
   char thread_name[32] = "<unnamed>";
   pthread_getname_np(pthread_self(), thread_name, sizeof thread_name);
-  std::fprintf(stderr, "thread '%s' panicked at %s:%u:%u:\n%.*s\n", thread_name,
-               where.file_name(), where.line(), where.column(), static_cast<int>(message.size()),
-               message.data());
+  std::fprintf(stderr, "thread '%s' panicked at %s:%u:%u:\n%.*s\n", thread_name, where.file_name(), where.line(),
+               where.column(), static_cast<int>(message.size()), message.data());
 }
 
 void panic(std::string_view message, std::source_location where) {

@@ -14,7 +14,6 @@ inline constexpr int kPanicExitStatus = 101;
 // Writes the report of a failure on the current thread without ending the process.
 void report_panic(std::string_view message, std::source_location where = std::source_location::current());
 
-[[noreturn]] void panic(std::string_view message,
-                        std::source_location where = std::source_location::current());
+[[noreturn]] void panic(std::string_view message, std::source_location where = std::source_location::current());
 
 }  // namespace support

@@ -18,8 +18,7 @@ struct Outcome {
 enum class Output { inherit, capture };
 
 // The error message is the operating system's text for why the program did not start.
-Result<Outcome> run(const std::string& program, const std::vector<std::string>& args,
-                    Output output = Output::inherit);
+Result<Outcome> run(const std::string& program, const std::vector<std::string>& args, Output output = Output::inherit);
 
 // Runs the program with `input` written to its standard input, which is then closed; its
 // standard output and error are captured together into `output` and not shown. Fails with

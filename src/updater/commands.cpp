@@ -122,8 +122,7 @@ support::Result<std::string> download_with_progress(const DownloadCall& call) {
              if (!std::exchange(started, true))
                channel.send(
                    {{"event", "Started"},
-                    {"data",
-                     {{"contentLength", content_length ? wick::Json(*content_length) : wick::Json(nullptr)}}}});
+                    {"data", {{"contentLength", content_length ? wick::Json(*content_length) : wick::Json(nullptr)}}}});
              channel.send({{"event", "Progress"}, {"data", {{"chunkLength", chunk_length}}}});
            },
        .on_finish =
@@ -166,7 +165,8 @@ support::Result<wick::Payload> install_command(const UpdaterPlugin& plugin, cons
   auto package = call.resources().get<DownloadedPackage>(*bytes_rid);
   if (!package) return support::error_of(package);
 
-  if (auto installed = install_for(plugin, **update, (*package)->bytes); !installed) return support::error_of(installed);
+  if (auto installed = install_for(plugin, **update, (*package)->bytes); !installed)
+    return support::error_of(installed);
   // Another call may have closed it meanwhile; the installation stands either way.
   (void)call.resources().close(*bytes_rid);
   return nullptr;

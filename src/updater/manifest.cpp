@@ -32,7 +32,8 @@ support::Result<support::url::Url> url_value(const json& value) {
 }
 
 support::Result<PlatformEntry> platform_entry(const json& value) {
-  if (!value.is_object()) return support::fail(support::json_shape::invalid_type(value, "struct ReleaseManifestPlatform"));
+  if (!value.is_object())
+    return support::fail(support::json_shape::invalid_type(value, "struct ReleaseManifestPlatform"));
   const auto url = value.find("url");
   if (url == value.end()) return support::fail(support::json_shape::missing_field("url"));
   auto parsed = url_value(*url);
@@ -46,8 +47,10 @@ support::Result<PlatformEntry> platform_entry(const json& value) {
 support::Result<support::semver::Version> version_of(const json& object) {
   const auto version = object.find("version");
   const auto name = object.find("name");
-  if (version != object.end() && name != object.end()) return support::fail(support::json_shape::duplicate_field("version"));
-  if (version == object.end() && name == object.end()) return support::fail(support::json_shape::missing_field("version"));
+  if (version != object.end() && name != object.end())
+    return support::fail(support::json_shape::duplicate_field("version"));
+  if (version == object.end() && name == object.end())
+    return support::fail(support::json_shape::missing_field("version"));
   const json& value = version != object.end() ? *version : *name;
   if (!value.is_string()) return support::fail(support::json_shape::invalid_type(value, "a string"));
   std::string_view text = value.get_ref<const std::string&>();

@@ -36,7 +36,8 @@ support::Result<> check_windows(const json& windows) {
   auto mode = member(windows, "installMode", "install-mode");
   if (!mode) return support::error_of(mode);
   if (*mode) {
-    if (!(*mode)->is_string()) return support::fail(support::json_shape::invalid_type(**mode, "enum WindowsUpdateInstallMode"));
+    if (!(*mode)->is_string())
+      return support::fail(support::json_shape::invalid_type(**mode, "enum WindowsUpdateInstallMode"));
     const auto text = (*mode)->get<std::string>();
     if (text != "basicUi" && text != "quiet" && text != "passive")
       return support::fail(fmt::format("unknown variant `{}`, expected one of `basicUi`, `quiet`, `passive`", text));
@@ -67,8 +68,8 @@ support::Result<Settings> read_settings(const std::optional<nlohmann::json>& sec
       if (!entry.is_string()) return support::fail(support::json_shape::invalid_type(entry, "a string"));
       auto parsed = support::url::parse(entry.get<std::string>());
       if (!parsed)
-        return support::fail(
-            fmt::format("invalid value: {}, expected {}", support::json_shape::describe(entry), parsed.error().message));
+        return support::fail(fmt::format("invalid value: {}, expected {}", support::json_shape::describe(entry),
+                                         parsed.error().message));
       settings.endpoints.push_back(std::move(*parsed));
     }
   }

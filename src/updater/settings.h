@@ -17,7 +17,7 @@ inline constexpr const char* kInsecureEndpointError =
 
 struct Settings {
   std::vector<support::url::Url> endpoints;  // tried in order
-  std::string pubkey;               // Base64 minisign public key the downloads are verified against
+  std::string pubkey;                        // Base64 minisign public key the downloads are verified against
   bool dangerous_insecure_transport_protocol = false;
   bool dangerous_accept_invalid_certs = false;
   bool dangerous_accept_invalid_hostnames = false;

@@ -2,18 +2,18 @@
 // Which parts of a window's state an operation captures or restores.
 #include "support/error.h"
 
-#include <cstdint>
 #include <fmt/format.h>
+#include <cstdint>
 
 namespace window_state {
 
 using StateFlags = std::uint32_t;
 
 enum Flag : StateFlags {
-  kSize = 1,          // inner width and height
-  kPosition = 2,      // outer position
+  kSize = 1,      // inner width and height
+  kPosition = 2,  // outer position
   kMaximized = 4,
-  kVisible = 8,       // at restore, also whether the window is shown and focused
+  kVisible = 8,  // at restore, also whether the window is shown and focused
   kDecorations = 16,
   kFullscreen = 32,
 };

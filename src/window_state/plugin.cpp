@@ -56,7 +56,8 @@ void WindowStatePlugin::track(wick::App& app, const std::shared_ptr<wick::Window
   const wick::EventTarget target{wick::EventTarget::Kind::Window, window->label()};
   // The registry outlives the window; its listeners must not keep the window alive.
   std::weak_ptr<wick::Window> weak = window;
-  auto on = [&app, &target, weak](std::string_view name, std::function<void(const wick::Window&, const wick::Event&)> fn) {
+  auto on = [&app, &target, weak](std::string_view name,
+                                  std::function<void(const wick::Window&, const wick::Event&)> fn) {
     app.events().listen(std::string(name), target, [weak, fn = std::move(fn)](const wick::Event& event) {
       if (auto live = weak.lock()) fn(*live, event);
     });

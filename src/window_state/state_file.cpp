@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fmt/format.h>
 #include <array>
 #include <cstdlib>
-#include <fmt/format.h>
 #include <limits>
 #include <optional>
 #include <set>
@@ -45,12 +45,14 @@ bool is_field(std::string_view name) {
 
 template <class Int>
 support::Result<Int> integer(std::string_view name, const nlohmann::json& value, std::string_view expected) {
-  if (!value.is_number_integer()) return support::fail(fmt::format("invalid type for `{}`: expected {}", name, expected));
+  if (!value.is_number_integer())
+    return support::fail(fmt::format("invalid type for `{}`: expected {}", name, expected));
   const bool fits = value.is_number_unsigned()
                         ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<Int>::max())
                         : value.get<std::int64_t>() >= static_cast<std::int64_t>(std::numeric_limits<Int>::min()) &&
                               value.get<std::int64_t>() <= static_cast<std::int64_t>(std::numeric_limits<Int>::max());
-  if (!fits) return support::fail(fmt::format("invalid value `{}` for `{}`: expected {}", value.dump(), name, expected));
+  if (!fits)
+    return support::fail(fmt::format("invalid value `{}` for `{}`: expected {}", value.dump(), name, expected));
   return static_cast<Int>(value.is_number_unsigned() ? static_cast<std::int64_t>(value.get<std::uint64_t>())
                                                      : value.get<std::int64_t>());
 }
@@ -75,8 +77,7 @@ support::Result<> read_member(WindowState& state, const Field& field, const nloh
 }
 
 support::Result<WindowState> read_record(std::string_view label, const nlohmann::json& record) {
-  if (!record.is_object())
-    return support::fail(fmt::format("invalid type for `{}`: expected a window state", label));
+  if (!record.is_object()) return support::fail(fmt::format("invalid type for `{}`: expected a window state", label));
   WindowState state;
   for (const auto& field : kFields) {
     auto value = record.find(field.name);
@@ -122,7 +123,8 @@ support::Result<std::string> render_state_file(const Cache& cache) {
   nlohmann::ordered_json document = nlohmann::ordered_json::object();
   for (const auto& [label, state] : cache) {
     nlohmann::ordered_json record = nlohmann::ordered_json::object();
-    for (const auto& field : kFields) std::visit([&](auto member) { record[field.name] = state.*member; }, field.member);
+    for (const auto& field : kFields)
+      std::visit([&](auto member) { record[field.name] = state.*member; }, field.member);
     document[label] = std::move(record);
   }
   try {

@@ -11,7 +11,8 @@
 namespace {
 
 const char* const kMethods[] = {"POST", "OPTIONS", "PUT", "GET"};
-const char* const kHeaderNames[] = {"Wick-Callback", "Wick-Error", "Wick-Invoke-Key", "Origin", "Content-Type", "X-Other"};
+const char* const kHeaderNames[] = {"Wick-Callback", "Wick-Error",   "Wick-Invoke-Key",
+                                    "Origin",        "Content-Type", "X-Other"};
 
 void check(bool condition) {
   if (!condition) std::abort();
@@ -40,7 +41,8 @@ bool is_utf8(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  const std::string method = input.ConsumeBool() ? input.PickValueInArray(kMethods) : input.ConsumeRandomLengthString(8);
+  const std::string method =
+      input.ConsumeBool() ? input.PickValueInArray(kMethods) : input.ConsumeRandomLengthString(8);
   const std::string uri = "ipc://localhost/" + input.ConsumeRandomLengthString(64);
   wick::bridge::Headers headers;
   for (int count = input.ConsumeIntegralInRange(0, 8); count > 0; --count) {

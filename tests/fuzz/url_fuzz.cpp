@@ -12,8 +12,8 @@
 namespace {
 
 [[noreturn]] void report(const char* what, const support::url::Url& u, std::string_view other) {
-  std::fprintf(stderr, "%s\n  href:  %s\n  other: %.*s\n", what, u.href().c_str(),
-               static_cast<int>(other.size()), other.data());
+  std::fprintf(stderr, "%s\n  href:  %s\n  other: %.*s\n", what, u.href().c_str(), static_cast<int>(other.size()),
+               other.data());
   std::abort();
 }
 

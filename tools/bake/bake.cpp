@@ -34,20 +34,22 @@ int bake_rgba(const char* png, const char* out, int width, int height) {
     g_error_free(error);
     return fail(std::string(png) + ": " + message);
   }
-  GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(pixbuf) ? g_object_ref(pixbuf) : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
+  GdkPixbuf* rgba =
+      gdk_pixbuf_get_has_alpha(pixbuf) ? g_object_ref(pixbuf) : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
   g_object_unref(pixbuf);
   const int w = gdk_pixbuf_get_width(rgba), h = gdk_pixbuf_get_height(rgba);
   if (w != width || h != height || gdk_pixbuf_get_bits_per_sample(rgba) != 8) {
     g_object_unref(rgba);
-    return fail(std::string(png) + ": expected an 8-bit " + std::to_string(width) + "x" +
-                std::to_string(height) + " image");
+    return fail(std::string(png) + ": expected an 8-bit " + std::to_string(width) + "x" + std::to_string(height) +
+                " image");
   }
   // Rows may be padded; copy them tightly packed.
   std::vector<unsigned char> bytes(static_cast<std::size_t>(w) * h * 4);
   const int stride = gdk_pixbuf_get_rowstride(rgba);
   const guchar* pixels = gdk_pixbuf_read_pixels(rgba);
   for (int y = 0; y < h; ++y)
-    std::copy_n(pixels + static_cast<std::ptrdiff_t>(y) * stride, w * 4, bytes.data() + static_cast<std::size_t>(y) * w * 4);
+    std::copy_n(pixels + static_cast<std::ptrdiff_t>(y) * stride, w * 4,
+                bytes.data() + static_cast<std::size_t>(y) * w * 4);
   g_object_unref(rgba);
   return write_file(out, bytes.data(), bytes.size()) ? 0 : fail(std::string("cannot write ") + out);
 }
@@ -58,8 +60,8 @@ int bake_brotli(const char* in, const char* out) {
   std::vector<std::uint8_t> source{std::istreambuf_iterator<char>(input), {}};
   std::size_t size = BrotliEncoderMaxCompressedSize(source.size());
   std::vector<std::uint8_t> compressed(size);
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
-                             source.size(), source.data(), &size, compressed.data()))
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, source.size(), source.data(),
+                             &size, compressed.data()))
     return fail(std::string("cannot compress ") + in);
   return write_file(out, compressed.data(), size) ? 0 : fail(std::string("cannot write ") + out);
 }

@@ -34,8 +34,8 @@ class FrameRef {
 // document global and the engine keeps one wrapper per global while it is referenced, so two
 // wrappers are equal exactly when they are the same document.
 bool is_current_document(WebKitFrame* frame, JSCContext* document) {
-  auto current = GRef<JSCContext>::adopt(
-      webkit_frame_get_js_context_for_script_world(frame, webkit_script_world_get_default()));
+  auto current =
+      GRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, webkit_script_world_get_default()));
   return current.get() == document;
 }
 
@@ -89,7 +89,8 @@ void post_message(const char* text, gpointer data) {
   if (!frame || !document || !is_current_document(frame.get(), document)) return;
   auto url = document_url(document);
   if (!url) return;
-  auto* message = webkit_user_message_new(kPostMessage, g_variant_new(kPostMessageSignature, url.get(), text ? text : ""));
+  auto* message =
+      webkit_user_message_new(kPostMessage, g_variant_new(kPostMessageSignature, url.get(), text ? text : ""));
   webkit_web_page_send_message_to_view(poster.page, message, nullptr, on_answer,
                                        new PendingCall{FrameRef(frame.get()), GRef<JSCContext>::ref(document)});
 }

@@ -47,17 +47,13 @@ bool url_matches(std::string_view pattern, std::string_view url) {
 
 }  // namespace
 
-std::optional<std::span<const Grant>> lookup_grants(std::string_view command) {
-  return lookup(grant_table(), command);
-}
+std::optional<std::span<const Grant>> lookup_grants(std::string_view command) { return lookup(grant_table(), command); }
 
 std::optional<std::span<const Grant>> lookup_denials(std::string_view command) {
   return lookup(denial_table(), command);
 }
 
-const Manifest* lookup_manifest(std::string_view group) {
-  return find_sorted(manifests(), group, &Manifest::group);
-}
+const Manifest* lookup_manifest(std::string_view group) { return find_sorted(manifests(), group, &Manifest::group); }
 
 bool grant_fits(const Grant& grant, const Caller& caller) {
   if (grant.origin != caller.origin) return false;

@@ -39,7 +39,8 @@ std::optional<std::string> decompress(std::span<const std::byte> compressed) {
   for (;;) {
     std::uint8_t* next_out = chunk.data();
     std::size_t available_out = chunk.size();
-    const auto result = BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+    const auto result =
+        BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
     out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - available_out);
     if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) continue;
     // All input was given at once, so needing more means truncated; bytes left over after

@@ -35,12 +35,21 @@ constexpr std::array kSignatures = {
     Signature{0, "PK\x03\x04"sv, "application/zip"},
     Signature{0, "\x1f\x8b\x08"sv, "application/gzip"},
     Signature{0, "BZh"sv, "application/x-bzip2"},
-    Signature{0, "\xfd" "7zXZ\x00"sv, "application/x-xz"},
+    Signature{0,
+              "\xfd"
+              "7zXZ\x00"sv,
+              "application/x-xz"},
     Signature{0, "\x28\xb5\x2f\xfd"sv, "application/zstd"},
     Signature{0, "7z\xbc\xaf\x27\x1c"sv, "application/x-7z-compressed"},
     Signature{257, "ustar"sv, "application/x-tar"},
-    Signature{0, "\x00" "asm"sv, "application/wasm"},
-    Signature{0, "\x7f" "ELF"sv, "application/x-executable"},
+    Signature{0,
+              "\x00"
+              "asm"sv,
+              "application/wasm"},
+    Signature{0,
+              "\x7f"
+              "ELF"sv,
+              "application/x-executable"},
     Signature{0, "wOFF"sv, "font/woff"},
     Signature{0, "wOF2"sv, "font/woff2"},
     Signature{0, "\x00\x01\x00\x00\x00"sv, "font/ttf"},
@@ -60,13 +69,12 @@ constexpr std::array kSignatures = {
 // Leading tags that mark an HTML document. Each must be followed by a space or ">",
 // except the comment opener.
 constexpr std::array kHtmlTags = {
-    "<!doctype html"sv, "<html"sv, "<head"sv, "<script"sv, "<iframe"sv, "<h1"sv, "<div"sv,
-    "<font"sv, "<table"sv, "<a"sv, "<style"sv, "<title"sv, "<b"sv, "<body"sv, "<br"sv, "<p"sv,
+    "<!doctype html"sv, "<html"sv, "<head"sv,  "<script"sv, "<iframe"sv, "<h1"sv,   "<div"sv, "<font"sv,
+    "<table"sv,         "<a"sv,    "<style"sv, "<title"sv,  "<b"sv,      "<body"sv, "<br"sv,  "<p"sv,
 };
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char t) {
+  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char t) {
            return p == std::tolower(static_cast<unsigned char>(t));
          });
 }

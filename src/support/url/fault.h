@@ -18,14 +18,22 @@ enum class Fault {
 
 constexpr std::string_view message(Fault fault) {
   switch (fault) {
-    case Fault::none: break;
-    case Fault::no_base: return "relative URL without a base";
-    case Fault::bad_port: return "invalid port number";
-    case Fault::empty_host: return "empty host";
-    case Fault::bad_domain: return "invalid international domain name";
-    case Fault::bad_ipv4: return "invalid IPv4 address";
-    case Fault::bad_ipv6: return "invalid IPv6 address";
-    case Fault::forbidden_host_char: return "invalid domain character";
+    case Fault::none:
+      break;
+    case Fault::no_base:
+      return "relative URL without a base";
+    case Fault::bad_port:
+      return "invalid port number";
+    case Fault::empty_host:
+      return "empty host";
+    case Fault::bad_domain:
+      return "invalid international domain name";
+    case Fault::bad_ipv4:
+      return "invalid IPv4 address";
+    case Fault::bad_ipv6:
+      return "invalid IPv6 address";
+    case Fault::forbidden_host_char:
+      return "invalid domain character";
   }
   return "invalid URL";
 }

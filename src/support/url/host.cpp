@@ -43,9 +43,8 @@ bool is_ascii(std::string_view text) {
 // A label starting with "xn--" needs punycode validation even when it is ASCII.
 bool has_punycode_label(std::string_view domain) {
   for (std::size_t start = 0; start < domain.size();) {
-    if (domain.size() - start >= 4 && (domain[start] | 0x20) == 'x' &&
-        (domain[start + 1] | 0x20) == 'n' && domain[start + 2] == '-' &&
-        domain[start + 3] == '-') {
+    if (domain.size() - start >= 4 && (domain[start] | 0x20) == 'x' && (domain[start + 1] | 0x20) == 'n' &&
+        domain[start + 2] == '-' && domain[start + 3] == '-') {
       return true;
     }
     const std::size_t dot = domain.find('.', start);

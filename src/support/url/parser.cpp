@@ -15,9 +15,7 @@ namespace {
 constexpr int kNoPort = -1;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_scheme_char(char c) {
-  return is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.';
-}
+bool is_scheme_char(char c) { return is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.'; }
 
 int default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;
@@ -26,9 +24,7 @@ int default_port(std::string_view scheme) {
   return kNoPort;
 }
 
-bool is_special_scheme(std::string_view scheme) {
-  return default_port(scheme) != kNoPort || scheme == "file";
-}
+bool is_special_scheme(std::string_view scheme) { return default_port(scheme) != kNoPort || scheme == "file"; }
 
 }  // namespace
 
@@ -36,7 +32,9 @@ Fault Parser::run() {
   State state = scheme();
   while (state != State::done && state != State::failed) {
     switch (state) {
-      case State::no_scheme: state = no_scheme(); break;
+      case State::no_scheme:
+        state = no_scheme();
+        break;
       case State::special_relative_or_authority:
         if (c() == '/' && p_ + 1 < in_.size() && in_[p_ + 1] == '/') {
           p_ += 2;
@@ -53,23 +51,46 @@ Fault Parser::run() {
           state = State::path;
         }
         break;
-      case State::relative: state = relative(); break;
-      case State::relative_slash: state = relative_slash(); break;
+      case State::relative:
+        state = relative();
+        break;
+      case State::relative_slash:
+        state = relative_slash();
+        break;
       case State::special_authority_ignore_slashes:
         while (!at_end() && (c() == '/' || c() == '\\')) ++p_;
         state = State::authority;
         break;
-      case State::authority: state = authority(); break;
-      case State::file: state = file(); break;
-      case State::file_slash: state = file_slash(); break;
-      case State::file_host: state = file_host(); break;
-      case State::path_start: state = path_start(); break;
-      case State::path: state = path_segments(); break;
-      case State::opaque_path: state = opaque_path(); break;
-      case State::query: state = query(); break;
-      case State::fragment: state = fragment(); break;
+      case State::authority:
+        state = authority();
+        break;
+      case State::file:
+        state = file();
+        break;
+      case State::file_slash:
+        state = file_slash();
+        break;
+      case State::file_host:
+        state = file_host();
+        break;
+      case State::path_start:
+        state = path_start();
+        break;
+      case State::path:
+        state = path_segments();
+        break;
+      case State::opaque_path:
+        state = opaque_path();
+        break;
+      case State::query:
+        state = query();
+        break;
+      case State::fragment:
+        state = fragment();
+        break;
       case State::done:
-      case State::failed: break;
+      case State::failed:
+        break;
     }
   }
   if (state == State::failed) return fault_;

@@ -16,8 +16,7 @@ inline char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>
 
 class Parser {
  public:
-  Parser(std::string_view input, const Url* base, Url& url)
-      : in_(input), base_(base), url_(url), href_(url.href_) {}
+  Parser(std::string_view input, const Url* base, Url& url) : in_(input), base_(base), url_(url), href_(url.href_) {}
 
   Fault run();
 
@@ -49,9 +48,7 @@ class Parser {
   bool is_slash(char ch) const { return ch == '/' || (special_ && ch == '\\'); }
   // Ends an authority, a host or a port.
   bool ends_authority(char ch) const { return is_slash(ch) || ch == '?' || ch == '#'; }
-  std::string_view path() const {
-    return std::string_view(href_).substr(url_.path_start_);
-  }
+  std::string_view path() const { return std::string_view(href_).substr(url_.path_start_); }
 
   State fail(Fault fault) {
     fault_ = fault;

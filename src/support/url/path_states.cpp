@@ -33,10 +33,14 @@ bool is_single_dot(std::string_view s) { return s == "." || equals_ignoring_case
 
 bool is_double_dot(std::string_view s) {
   switch (s.size()) {
-    case 2: return s == "..";
-    case 4: return equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.");
-    case 6: return equals_ignoring_case(s, "%2e%2e");
-    default: return false;
+    case 2:
+      return s == "..";
+    case 4:
+      return equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.");
+    case 6:
+      return equals_ignoring_case(s, "%2e%2e");
+    default:
+      return false;
   }
 }
 
@@ -71,8 +75,7 @@ Parser::State Parser::file_slash() {
   }
   copy_base_authority();
   const std::string_view base_path = base_->pathname_view();
-  if (!starts_with_windows_drive_letter(in_.substr(p_)) &&
-      path_starts_with_drive_letter(base_path)) {
+  if (!starts_with_windows_drive_letter(in_.substr(p_)) && path_starts_with_drive_letter(base_path)) {
     href_ += base_path.substr(0, 3);
   }
   return State::path;

@@ -42,9 +42,7 @@ consteval std::array<std::uint8_t, 256> make_encode_table() {
 
 inline constexpr std::array<std::uint8_t, 256> kEncodeTable = make_encode_table();
 
-inline bool in_set(char c, EncodeSet set) {
-  return (kEncodeTable[static_cast<unsigned char>(c)] & set) != 0;
-}
+inline bool in_set(char c, EncodeSet set) { return (kEncodeTable[static_cast<unsigned char>(c)] & set) != 0; }
 
 // Appends `in` to `out`, writing each byte of `set` as %XX (upper-case hex).
 inline void append_encoded(std::string& out, std::string_view in, EncodeSet set) {

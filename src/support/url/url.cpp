@@ -9,9 +9,7 @@ std::size_t Url::path_end() const {
   return href_.size();
 }
 
-std::size_t Url::query_end() const {
-  return fragment_start_ != npos ? fragment_start_ : href_.size();
-}
+std::size_t Url::query_end() const { return fragment_start_ != npos ? fragment_start_ : href_.size(); }
 
 std::string_view Url::username() const {
   if (!has_host_) return {};

@@ -59,14 +59,14 @@ class Url {
   // path ['?' query] ['#' fragment]. A path that would read as an authority is preceded
   // by "/." (outside the pathname).
   std::string href_;
-  std::size_t scheme_end_ = 0;           // the ':' after the scheme
-  std::size_t username_end_ = 0;         // ':' before the password, '@', or host_start_
+  std::size_t scheme_end_ = 0;    // the ':' after the scheme
+  std::size_t username_end_ = 0;  // ':' before the password, '@', or host_start_
   std::size_t host_start_ = 0;
   std::size_t host_end_ = 0;
   std::size_t path_start_ = 0;
-  std::size_t query_start_ = npos;       // the '?'
-  std::size_t fragment_start_ = npos;    // the '#'
-  std::int32_t port_ = -1;               // -1: null
+  std::size_t query_start_ = npos;     // the '?'
+  std::size_t fragment_start_ = npos;  // the '#'
+  std::int32_t port_ = -1;             // -1: null
   bool has_host_ = false;
   bool opaque_path_ = false;
   bool special_ = false;

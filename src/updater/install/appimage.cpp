@@ -7,12 +7,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace updater {
 namespace {
@@ -25,7 +25,7 @@ struct ArchiveFree {
 using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
 
 support::Result<struct stat> stat_of(const std::filesystem::path& path) {
-  struct stat info{};
+  struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::unexpected(os_error(errno));
   return info;
 }
@@ -95,8 +95,7 @@ support::Result<void> extract_appimage(std::string_view package, const std::file
   return support::fail(std::string(kNoAppImageInArchive));
 }
 
-support::Result<void> write_bare_appimage(std::string_view package, const std::filesystem::path& out,
-                                          mode_t old_mode) {
+support::Result<void> write_bare_appimage(std::string_view package, const std::filesystem::path& out, mode_t old_mode) {
   auto file = create_new_file(out, 0600);
   if (!file) return support::error_of(file);
   if (auto written = write_all(file->get(), package); !written) return written;

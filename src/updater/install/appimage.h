@@ -8,7 +8,8 @@
 
 namespace updater {
 
-inline constexpr std::string_view kNoSameDeviceTempDir = "temp directory is not on the same mount point as the AppImage";
+inline constexpr std::string_view kNoSameDeviceTempDir =
+    "temp directory is not on the same mount point as the AppImage";
 inline constexpr std::string_view kNoAppImageInArchive = "binary for the current target not found in the archive";
 
 // The new file is completed in a temporary directory on the target's file system and then

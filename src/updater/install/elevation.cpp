@@ -29,8 +29,8 @@ std::optional<std::string> password_from(const std::string& program, const std::
 }
 
 std::optional<std::string> ask_password() {
-  if (auto password = password_from("zenity", {"--password", "--title=Authentication Required",
-                                               fmt::format("--text={}", kPrompt)}))
+  if (auto password =
+          password_from("zenity", {"--password", "--title=Authentication Required", fmt::format("--text={}", kPrompt)}))
     return password;
   return password_from("kdialog", {"--password", std::string(kPrompt)});
 }

@@ -4,9 +4,9 @@
 #include "support/error.h"
 #include "support/fd.h"
 
+#include <sys/types.h>
 #include <filesystem>
 #include <string_view>
-#include <sys/types.h>
 
 namespace updater {
 

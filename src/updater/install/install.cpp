@@ -6,7 +6,8 @@
 namespace updater {
 
 support::Result<void> install(PackageKind kind, std::string_view package, const std::filesystem::path& install_target) {
-  if (kind == PackageKind::deb || kind == PackageKind::rpm) return install_system_package(kind, package, install_target);
+  if (kind == PackageKind::deb || kind == PackageKind::rpm)
+    return install_system_package(kind, package, install_target);
   return replace_appimage(package, install_target);
 }
 

@@ -4,9 +4,9 @@
 #include "support/xdg.h"
 #include "updater/install/file_io.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace updater {
 namespace {

@@ -37,24 +37,24 @@ Case navigates(std::string link, std::string path) {
   return {link, O + path, "info navigating to deep link: " + O + path};
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Links, NavigateTest,
-    testing::Values(navigates("vantle://chat/c/42?ref=mail#top", "/c/42?ref=mail"),
-                    navigates("vantle://open/settings/profile", "/settings/profile"),
-                    navigates("vantle:///inbox", "/inbox"), navigates("vantle:/inbox", "/inbox"),
-                    navigates("vantle://open", "/"), navigates("vantle://open?tab=2", "/?tab=2"),
-                    navigates("vantle://x/p?", "/p?"), navigates("vantle://x/a/../b", "/b"),
-                    navigates("vantle://x/a b", "/a%20b"), navigates("vantle://x//twice", "//twice"),
-                    navigates("VANTLE://x/p", "/p"), navigates("vantle://x#a", "/"),
-                    navigates("vantle://user:pw@x:99/p", "/p"),
-                    Case{"vantle:settings", "", "warn constructed invalid navigation URL: " + O + "settings"},
-                    Case{"other://x/p", "", "warn ignoring non-vantle deep link: other://x/p"},
-                    Case{"not a link", "", "warn ignoring malformed deep link: not a link"}),
-    [](const auto& info) {
-      std::string name;
-      for (char c : info.param.link) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name + "_" + std::to_string(info.index);
-    });
+INSTANTIATE_TEST_SUITE_P(Links, NavigateTest,
+                         testing::Values(navigates("vantle://chat/c/42?ref=mail#top", "/c/42?ref=mail"),
+                                         navigates("vantle://open/settings/profile", "/settings/profile"),
+                                         navigates("vantle:///inbox", "/inbox"), navigates("vantle:/inbox", "/inbox"),
+                                         navigates("vantle://open", "/"), navigates("vantle://open?tab=2", "/?tab=2"),
+                                         navigates("vantle://x/p?", "/p?"), navigates("vantle://x/a/../b", "/b"),
+                                         navigates("vantle://x/a b", "/a%20b"),
+                                         navigates("vantle://x//twice", "//twice"), navigates("VANTLE://x/p", "/p"),
+                                         navigates("vantle://x#a", "/"), navigates("vantle://user:pw@x:99/p", "/p"),
+                                         Case{"vantle:settings", "",
+                                              "warn constructed invalid navigation URL: " + O + "settings"},
+                                         Case{"other://x/p", "", "warn ignoring non-vantle deep link: other://x/p"},
+                                         Case{"not a link", "", "warn ignoring malformed deep link: not a link"}),
+                         [](const auto& info) {
+                           std::string name;
+                           for (char c : info.param.link) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name + "_" + std::to_string(info.index);
+                         });
 
 struct EventCase {
   std::string name;
@@ -78,8 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EventCase{"several", R"(["vantle://x/a","vantle://x/b"])", {"navigate " + O + "/a"}},
                     EventCase{"empty", "[]", {}},
                     EventCase{"one_invalid_spoils_all", R"(["vantle://x/a","not a url"])", {}},
-                    EventCase{"not_an_array", R"("vantle://x/a")", {}},
-                    EventCase{"not_json", "vantle://x/a", {}}),
+                    EventCase{"not_an_array", R"("vantle://x/a")", {}}, EventCase{"not_json", "vantle://x/a", {}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(LinkEvent, WithoutMainWindowIsIgnored) {

@@ -11,7 +11,8 @@ namespace {
 fakes::CommandAnswer run(const std::vector<Command>& commands, std::string_view name, nlohmann::json args,
                          std::shared_ptr<ResourceTable> resources = nullptr, std::string window = "main") {
   for (const auto& command : commands)
-    if (command.name == name) return fakes::run_command(command, std::move(args), std::move(resources), {window, window});
+    if (command.name == name)
+      return fakes::run_command(command, std::move(args), std::move(resources), {window, window});
   return {false, "no such command"};
 }
 
@@ -44,7 +45,10 @@ TEST(PathCommands, Table) {
       {"extname", {{"path", "/a/b"}}, false, "path has no extension"},
       {"is_absolute", {{"path", "/a"}}, true, true},
       {"is_absolute", {{"path", "a/b"}}, true, false},
-      {"join", {{"paths", "a"}}, false, "invalid args `paths` for command `join`: invalid type: string \"a\", expected a sequence"},
+      {"join",
+       {{"paths", "a"}},
+       false,
+       "invalid args `paths` for command `join`: invalid type: string \"a\", expected a sequence"},
   };
   for (const auto& c : cases) {
     auto [ok, result] = run(commands, c.command, c.args);

@@ -21,7 +21,8 @@ class TestPlugin : public Plugin {
         {"echo", Runs::on_ui_thread,
          [](const Call& call) -> support::Result<Payload> { return Json(std::get<nlohmann::json>(call.body())); }},
         {"later", Runs::on_worker, [](const Call&) -> support::Result<Payload> { return "from a worker"; }},
-        {"throws", Runs::on_ui_thread, [](const Call&) -> support::Result<Payload> { throw std::runtime_error("broken"); }},
+        {"throws", Runs::on_ui_thread,
+         [](const Call&) -> support::Result<Payload> { throw std::runtime_error("broken"); }},
     };
   }
 };
@@ -52,14 +53,14 @@ class DispatcherTest : public ::testing::Test {
  protected:
   DispatcherTest() : app_(make_context(), {"program"}) {
     app_.add_plugin(std::make_unique<TestPlugin>());
-    Dispatcher::Settings settings{kKey, {"wick", "ipc", "wicktest"}, [this](std::string_view command, const auto& caller) {
-                                    if (command.starts_with("plugin:test|") || command.starts_with("plugin:nothing|"))
-                                      return caller.origin == context::capabilities::Origin::local;
-                                    return context::capabilities::is_allowed(command, caller);
-                                  }};
-    dispatcher_ = std::make_unique<Dispatcher>(
-        app_, std::move(settings),
-        std::vector<CommandGroup>{{"app", app_commands(app_)}}, channel_data_);
+    Dispatcher::Settings settings{
+        kKey, {"wick", "ipc", "wicktest"}, [this](std::string_view command, const auto& caller) {
+          if (command.starts_with("plugin:test|") || command.starts_with("plugin:nothing|"))
+            return caller.origin == context::capabilities::Origin::local;
+          return context::capabilities::is_allowed(command, caller);
+        }};
+    dispatcher_ = std::make_unique<Dispatcher>(app_, std::move(settings),
+                                               std::vector<CommandGroup>{{"app", app_commands(app_)}}, channel_data_);
   }
 
   static context::GeneratedContext make_context() {
@@ -73,8 +74,9 @@ class DispatcherTest : public ::testing::Test {
               Body body = nlohmann::json::object(), std::string key = kKey) {
     Answers answers;
     auto page = std::make_shared<Page>(nullptr, PageIdentity{window, window});
-    dispatcher_->dispatch(InvokeRequest{std::move(command), 1, 2, std::move(origin), std::move(body), {}, std::move(key)},
-                          page, answers.responder());
+    dispatcher_->dispatch(
+        InvokeRequest{std::move(command), 1, 2, std::move(origin), std::move(body), {}, std::move(key)}, page,
+        answers.responder());
     auto got = answers.wait_for(1);
     EXPECT_EQ(got.size(), 1u);
     return got.empty() ? Answer{false, Json("no answer")} : got[0];
@@ -103,15 +105,18 @@ TEST_F(DispatcherTest, RefusalsAndLookupFailures) {
       {"plugin:test|echo", "about:blank", "main", "Command plugin:test|echo not allowed by ACL"},
       // Local content: application commands go unchecked; the access check comes first.
       {"custom_command", "wick://localhost/", "main", "Command custom_command not found"},
-      {"plugin:window|no_such_command", "wick://localhost/", "main", "Command plugin:window|no_such_command not allowed by ACL"},
-      {"plugin:window-state|filename", "wick://localhost/", "main", "Command plugin:window-state|filename not allowed by ACL"},
+      {"plugin:window|no_such_command", "wick://localhost/", "main",
+       "Command plugin:window|no_such_command not allowed by ACL"},
+      {"plugin:window-state|filename", "wick://localhost/", "main",
+       "Command plugin:window-state|filename not allowed by ACL"},
       {"plugin:app|version", "wick://localhost/", "other", "Command plugin:app|version not allowed by ACL"},
       {"plugin:test|no_such_command", "wicktest://localhost/", "main", "Command no_such_command not found"},
       {"plugin:nothing|x", "wick://localhost/", "main", "Command x not found"},
       // The channel fetch is never checked.
       {"plugin:__WICK_CHANNEL__|fetch", "https://app.vantle.io/", "main", "missing channel id header"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_text(call(c.command, c.origin, c.window)), c.message) << c.command << " " << c.origin;
+  for (const auto& c : cases)
+    EXPECT_EQ(error_text(call(c.command, c.origin, c.window)), c.message) << c.command << " " << c.origin;
 }
 
 TEST_F(DispatcherTest, GrantedCommandsAnswer) {
@@ -137,9 +142,9 @@ TEST_F(DispatcherTest, WrongInvokeKeyIsDroppedWithOneLine) {
   auto page = std::make_shared<Page>(nullptr, PageIdentity{"main", "main"});
   const auto wrong = [&](std::string key) {
     testing::internal::CaptureStderr();
-    dispatcher_->dispatch(InvokeRequest{"plugin:app|version", 1, 2, "wick://localhost/", nlohmann::json::object(), {},
-                                        std::move(key)},
-                          page, answers.responder());
+    dispatcher_->dispatch(
+        InvokeRequest{"plugin:app|version", 1, 2, "wick://localhost/", nlohmann::json::object(), {}, std::move(key)},
+        page, answers.responder());
     return testing::internal::GetCapturedStderr();
   };
   const auto output = wrong("guess\n");

@@ -50,8 +50,9 @@ TEST_F(DocumentTest, CallsRacingTheirOwnNavigationNeverCountAsLocal) {
         // attempt's navigation can replace it first, so it is loaded again until it has.
         const auto learnt = [&] {
           web.load(web.remote_url("/race"));
-          return web.run("learnKey(); await new Promise((r) => setTimeout(r, 100));"
-                         "return JSON.stringify(typeof key === 'string')") == true;
+          return web.run(
+                     "learnKey(); await new Promise((r) => setTimeout(r, 100));"
+                     "return JSON.stringify(typeof key === 'string')") == true;
         };
         ASSERT_TRUE(learnt() || learnt() || learnt());
         web.run("race(" + nlohmann::json(via).dump() + "); return '1'");
@@ -86,7 +87,8 @@ TEST_F(DocumentTest, PagesCannotNavigateOntoTheShellsSchemes) {
        "f.submit()"},
       {"window.open", "window.open(TARGET)"},
       {"target=_blank",
-       "const a = document.createElement('a'); a.href = TARGET; a.target = '_blank'; document.body.append(a); a.click()"},
+       "const a = document.createElement('a'); a.href = TARGET; a.target = '_blank'; document.body.append(a); "
+       "a.click()"},
       {"iframe", "const f = document.createElement('iframe'); f.src = TARGET; document.body.append(f)"},
   };
   const std::vector<std::pair<std::string, std::string>> targets{{"wick://localhost/", "wick://localhost/"},
@@ -98,9 +100,9 @@ TEST_F(DocumentTest, PagesCannotNavigateOntoTheShellsSchemes) {
       script.replace(script.find("TARGET"), 6, nlohmann::json(target).dump());
       all.emplace_back(c.how, script);
     }
-    all.emplace_back("302", "location.href = " + nlohmann::json(web.remote_url(target.starts_with("wick") ? "/to-wick"
-                                                                                                          : "/to-ipc"))
-                                                      .dump());
+    all.emplace_back("302",
+                     "location.href = " +
+                         nlohmann::json(web.remote_url(target.starts_with("wick") ? "/to-wick" : "/to-ipc")).dump());
     for (const auto& [how, script] : all) {
       SCOPED_TRACE(how + " to " + target);
       web.load(web.remote_url("/"));
@@ -138,8 +140,9 @@ TEST_F(DocumentTest, SubframeCallsCarryTheSubframesOwnDocument) {
     const answer = new Promise((resolve) => window.addEventListener('message', (e) => resolve(e.data)))
     frame.contentWindow.postMessage(key, '*')
     return JSON.stringify({ own, frame: await answer }))");
-  EXPECT_EQ(outcome, (nlohmann::json{{"own", nlohmann::json::object()},
-                                     {"frame", {{"id", 2}, {"value", "Command plugin:test|echo not allowed by ACL"}}}}));
+  EXPECT_EQ(outcome,
+            (nlohmann::json{{"own", nlohmann::json::object()},
+                            {"frame", {{"id", 2}, {"value", "Command plugin:test|echo not allowed by ACL"}}}}));
   EXPECT_EQ(web.served_local, std::vector<std::string>{"plugin:test|echo"});
   EXPECT_EQ(web.served_remote, std::vector<std::string>{"plugin:test|echo"});
 }

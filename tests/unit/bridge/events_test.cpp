@@ -1,7 +1,7 @@
 // The event registry (core and page listeners together), event names and targets.
+#include "shell/events.h"
 #include "bridge/event_args.h"
 #include "bridge/event_commands.h"
-#include "shell/events.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +19,9 @@ TEST(EventAddressing, EmitToTargetReachesTheRightListeners) {
     std::vector<int> reached;  // indexes into `listeners`
   };
   const Case cases[] = {
-      {{K::Any, ""}, {0, 1, 2, 3, 4, 5, 6, 7}},
-      {{K::App, ""}, {1}},
-      {{K::AnyLabel, "main"}, {2, 3, 4, 5}},
-      {{K::Window, "main"}, {2, 3}},
-      {{K::Webview, "main"}, {2, 4}},
-      {{K::WebviewWindow, "main"}, {2, 5}},
+      {{K::Any, ""}, {0, 1, 2, 3, 4, 5, 6, 7}}, {{K::App, ""}, {1}},
+      {{K::AnyLabel, "main"}, {2, 3, 4, 5}},    {{K::Window, "main"}, {2, 3}},
+      {{K::Webview, "main"}, {2, 4}},           {{K::WebviewWindow, "main"}, {2, 5}},
       {{K::Window, "other"}, {6, 7}},
   };
   for (const auto& c : cases) {
@@ -40,8 +37,9 @@ TEST(EventAddressing, EmitToTargetReachesTheRightListeners) {
 TEST(Events, CoreAndPageListenersShareOneRegistry) {
   Events events;
   std::vector<std::tuple<std::string, std::string, std::string, std::vector<std::uint32_t>>> delivered;
-  events.set_page_sink([&](const std::string& webview, std::string_view name, const std::string& payload,
-                           const std::vector<std::uint32_t>& ids) { delivered.emplace_back(webview, name, payload, ids); });
+  events.set_page_sink(
+      [&](const std::string& webview, std::string_view name, const std::string& payload,
+          const std::vector<std::uint32_t>& ids) { delivered.emplace_back(webview, name, payload, ids); });
   std::vector<Event> core;
   EXPECT_EQ(events.listen("e", {}, [&](const Event& e) { core.push_back(e); }), 0u);  // the first id of a run
   const auto page_id = events.next_id();
@@ -75,9 +73,8 @@ TEST(Events, CoreAndPageListenersShareOneRegistry) {
 TEST(Events, WindowEventsReachTheWindowsListenersOnce) {
   Events events;
   std::vector<std::uint32_t> ids;
-  events.set_page_sink([&](const std::string&, std::string_view, const std::string&, const std::vector<std::uint32_t>& got) {
-    ids.insert(ids.end(), got.begin(), got.end());
-  });
+  events.set_page_sink([&](const std::string&, std::string_view, const std::string&,
+                           const std::vector<std::uint32_t>& got) { ids.insert(ids.end(), got.begin(), got.end()); });
   for (const EventTarget& target : std::vector<EventTarget>{{K::AnyLabel, "main"},
                                                             {K::Window, "main"},
                                                             {K::WebviewWindow, "main"},
@@ -114,16 +111,12 @@ TEST(Events, ClosePreventionFollowsWindowTargetedListeners) {
 
 TEST(EventName, Validation) {
   const std::pair<std::string, bool> cases[] = {
-      {"", true},
-      {"wick://close-requested", true},
-      {"a_b/c:d-1", true},
-      {"\xC3\xA9v\xC3\xA9nement", true},   // letters beyond ASCII
-      {"\xD9\xA3", true},                  // ARABIC-INDIC DIGIT THREE
-      {"a b", false},
-      {"a.b", false},
-      {"a'b", false},
-      {"\xE2\x82\xAC", false},             // EURO SIGN
-      {"\xFF", false},                     // not UTF-8
+      {"", true},          {"wick://close-requested", true},
+      {"a_b/c:d-1", true}, {"\xC3\xA9v\xC3\xA9nement", true},  // letters beyond ASCII
+      {"\xD9\xA3", true},                                      // ARABIC-INDIC DIGIT THREE
+      {"a b", false},      {"a.b", false},
+      {"a'b", false},      {"\xE2\x82\xAC", false},  // EURO SIGN
+      {"\xFF", false},                               // not UTF-8
   };
   for (const auto& [name, valid] : cases) EXPECT_EQ(bridge::is_valid_event_name(name), valid) << name;
 }

@@ -19,9 +19,9 @@ TEST(Z85, EncodesTheReferenceVector) {
 TEST(InvokeKey, TwentyZ85CharactersFreshEachTime) {
   const auto key = wick::bridge::make_invoke_key();
   EXPECT_EQ(key.size(), 20u);
-  EXPECT_EQ(key.find_first_not_of(
-                "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#"),
-            std::string::npos);
+  EXPECT_EQ(
+      key.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#"),
+      std::string::npos);
   EXPECT_NE(key, wick::bridge::make_invoke_key());
 }
 

@@ -24,7 +24,9 @@ TEST(MessageRequest, ReadsTheCall) {
 
 TEST(MessageRequest, FailuresNameTheProblem) {
   const std::pair<std::string, std::string> cases[] = {
-      {"{", "parse error at line 1, column 2: syntax error while parsing object key - unexpected end of input; expected string literal"},
+      {"{",
+       "parse error at line 1, column 2: syntax error while parsing object key - unexpected end of input; expected "
+       "string literal"},
       {"[]", "invalid type: sequence, expected struct Message"},
       {R"({"callback":1,"error":2,"__WICK_INVOKE_KEY__":"k"})", "missing field `cmd`"},
       {R"({"cmd":"c","callback":-1,"error":2,"__WICK_INVOKE_KEY__":"k"})", "invalid value: integer `-1`, expected u32"},
@@ -45,8 +47,7 @@ TEST(MessageRequest, MissingPayloadIsNull) {
 }
 
 TEST(AnswerScript, PicksTheCallbackAndTheValueForm) {
-  EXPECT_EQ(answer_script(1, 2, {true, Json{{"a", "b"}}}),
-            R"(window.__WICK_INTERNALS__.runCallback(1, {"a":"b"}))");
+  EXPECT_EQ(answer_script(1, 2, {true, Json{{"a", "b"}}}), R"(window.__WICK_INTERNALS__.runCallback(1, {"a":"b"}))");
   EXPECT_EQ(answer_script(1, 2, {false, Json("no")}), R"(window.__WICK_INTERNALS__.runCallback(2, "no"))");
   EXPECT_EQ(answer_script(1, 2, {true, Bytes{1, 2, 255}}),
             "window.__WICK_INTERNALS__.runCallback(1, new Uint8Array([1,2,255]).buffer)");

@@ -76,11 +76,15 @@ TEST(SchemeRequest, MalformedRequestsGetTheirMessage) {
       {"Origin", "null", "{}", "Origin header is not a valid URL"},
       {"Content-Type", "json", "{}", "unknown content type"},
       {"Content-Type", "text/html", "{}", "content type text/html is not implemented"},
-      {"Content-Type", "application/json", std::string(129, '['), "parse error at line 1, column 129: nesting deeper than 128 levels"},
-      {"Content-Type", "application/json", "{\"a\":", "parse error at line 1, column 6: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+      {"Content-Type", "application/json", std::string(129, '['),
+       "parse error at line 1, column 129: nesting deeper than 128 levels"},
+      {"Content-Type", "application/json", "{\"a\":",
+       "parse error at line 1, column 6: syntax error while parsing value - unexpected end of input; expected '[', "
+       "'{', or a literal"},
   };
   for (const auto& c : cases) {
-    auto response = response_of(parse_scheme_request("POST", "ipc://localhost/x", with(valid_headers(), c.header, c.value), c.body));
+    auto response = response_of(
+        parse_scheme_request("POST", "ipc://localhost/x", with(valid_headers(), c.header, c.value), c.body));
     EXPECT_EQ(response.status, 500) << c.message;
     EXPECT_EQ(response.content_type, "text/plain");
     EXPECT_EQ(response.body, c.message);
@@ -91,8 +95,8 @@ TEST(SchemeRequest, MalformedRequestsGetTheirMessage) {
 TEST(SchemeRequest, ReadsTheCall) {
   auto headers = valid_headers();
   headers.emplace_back("X-Extra", "Value");
-  auto result = parse_scheme_request("POST", "ipc://localhost/plugin%3Aevent%7Clisten?ignored#too", headers,
-                                     R"({"event":"x"})");
+  auto result =
+      parse_scheme_request("POST", "ipc://localhost/plugin%3Aevent%7Clisten?ignored#too", headers, R"({"event":"x"})");
   ASSERT_TRUE(std::holds_alternative<InvokeRequest>(result));
   const auto& request = std::get<InvokeRequest>(result);
   EXPECT_EQ(request.command, "plugin:event|listen");
@@ -117,7 +121,8 @@ TEST(SchemeRequest, ContentTypeDecidesTheBody) {
       {"application/json", "", nlohmann::json(nullptr)},
   };
   for (const auto& c : cases) {
-    auto result = parse_scheme_request("POST", "ipc://localhost/c", with(valid_headers(), "Content-Type", c.type), c.body);
+    auto result =
+        parse_scheme_request("POST", "ipc://localhost/c", with(valid_headers(), "Content-Type", c.type), c.body);
     ASSERT_TRUE(std::holds_alternative<InvokeRequest>(result)) << c.type.value_or("none");
     EXPECT_EQ(std::get<InvokeRequest>(result).body, c.expected) << c.type.value_or("none");
   }
@@ -134,7 +139,9 @@ TEST(SchemeRequest, NestingUpToTheLimitIsRead) {
 TEST(SchemeRequest, InvalidUtf8InTheCommandIsReplaced) {
   auto result = parse_scheme_request("POST", "ipc://localhost/a%FFb", valid_headers(), "{}");
   ASSERT_TRUE(std::holds_alternative<InvokeRequest>(result));
-  EXPECT_EQ(std::get<InvokeRequest>(result).command, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(std::get<InvokeRequest>(result).command,
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(SchemeResponse, AnswersCarryTheirStatusHeader) {

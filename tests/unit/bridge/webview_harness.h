@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
-#include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <map>
@@ -52,18 +52,18 @@ class BridgeWebview {
       : app(test_context(), {"program"}), window_(std::move(window_label)) {
     ui::mark_ui_thread();
     for (auto& p : plugins) app.add_plugin(std::move(p));
-    bridge = std::make_unique<Bridge>(Bridge::Options{
-        {kLocalScheme},
-        [this](std::string_view command, const context::capabilities::Caller& caller) {
-          checked.emplace_back(command);
-          if (command.starts_with("plugin:test|")) {
-            const bool local = caller.origin == context::capabilities::Origin::local;
-            (local ? served_local : served_remote).emplace_back(command);
-            return local;
-          }
-          return context::capabilities::is_allowed(command, caller);
-        },
-        WICK_WEB_EXTENSION_BUILD_DIR});
+    bridge = std::make_unique<Bridge>(
+        Bridge::Options{{kLocalScheme},
+                        [this](std::string_view command, const context::capabilities::Caller& caller) {
+                          checked.emplace_back(command);
+                          if (command.starts_with("plugin:test|")) {
+                            const bool local = caller.origin == context::capabilities::Origin::local;
+                            (local ? served_local : served_remote).emplace_back(command);
+                            return local;
+                          }
+                          return context::capabilities::is_allowed(command, caller);
+                        },
+                        WICK_WEB_EXTENSION_BUILD_DIR});
 
     context_ = support::GRef<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
     bridge->on_web_context(context_.get(), app);
@@ -125,11 +125,11 @@ class BridgeWebview {
   // Runs an async function body in the page; it returns JSON text, which this parses.
   nlohmann::json run(const std::string& body) { return webkit_test::run_page_script(view, body); }
 
-
   // invoke(cmd, payload) in the page: {"ok": value} or {"error": reason}.
   nlohmann::json invoke(const std::string& command, const nlohmann::json& payload = nlohmann::json::object()) {
-    return run("try { return JSON.stringify({ok: await window.__WICK_INTERNALS__.invoke(" + nlohmann::json(command).dump() +
-               ", " + payload.dump() + ")}) } catch (e) { return JSON.stringify({error: e}) }");
+    return run("try { return JSON.stringify({ok: await window.__WICK_INTERNALS__.invoke(" +
+               nlohmann::json(command).dump() + ", " + payload.dump() +
+               ")}) } catch (e) { return JSON.stringify({error: e}) }");
   }
 
   App app;
@@ -150,8 +150,8 @@ class BridgeWebview {
     auto& pages = static_cast<BridgeWebview*>(self)->pages;
     auto it = pages.find(webkit_uri_scheme_request_get_path(request));
     const std::string html = it == pages.end() ? "not found" : it->second;
-    auto stream = support::GRef<GInputStream>::adopt(
-        g_memory_input_stream_new_from_data(g_memdup2(html.data(), html.size()), static_cast<gssize>(html.size()), g_free));
+    auto stream = support::GRef<GInputStream>::adopt(g_memory_input_stream_new_from_data(
+        g_memdup2(html.data(), html.size()), static_cast<gssize>(html.size()), g_free));
     webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(html.size()), "text/html");
   }
 
@@ -160,10 +160,13 @@ class BridgeWebview {
     if (auto redirect = web.slow_redirects.find(path); redirect != web.slow_redirects.end()) {
       soup_server_message_set_redirect(message, 302, redirect->second.c_str());
       soup_server_message_pause(message);
-      web.pending_redirects_.push_back(g_timeout_add_full(G_PRIORITY_DEFAULT, kSlowRedirectMs, +[](gpointer m) {
-        soup_server_message_unpause(static_cast<SoupServerMessage*>(m));
-        return G_SOURCE_REMOVE;
-      }, g_object_ref(message), g_object_unref));
+      web.pending_redirects_.push_back(g_timeout_add_full(
+          G_PRIORITY_DEFAULT, kSlowRedirectMs,
+          +[](gpointer m) {
+            soup_server_message_unpause(static_cast<SoupServerMessage*>(m));
+            return G_SOURCE_REMOVE;
+          },
+          g_object_ref(message), g_object_unref));
       return;
     }
     auto& pages = web.pages;

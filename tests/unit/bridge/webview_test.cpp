@@ -3,7 +3,6 @@
 #include "test_plugin.h"
 #include "webview_harness.h"
 
-
 #include <thread>
 
 namespace wick::bridge::harness {
@@ -50,8 +49,10 @@ TEST_F(WebviewTest, InjectsTheBridgeIntoTheTopFrame) {
 
 TEST_F(WebviewTest, RemotePageIsRefusedEverything) {
   web.load(web.remote_url());
-  for (const std::string command : {"plugin:shell|open", "plugin:event|listen", "plugin:app|version", "plugin:test|echo", "custom"})
-    EXPECT_EQ(web.invoke(command), (nlohmann::json{{"error", "Command " + command + " not allowed by ACL"}})) << command;
+  for (const std::string command :
+       {"plugin:shell|open", "plugin:event|listen", "plugin:app|version", "plugin:test|echo", "custom"})
+    EXPECT_EQ(web.invoke(command), (nlohmann::json{{"error", "Command " + command + " not allowed by ACL"}}))
+        << command;
 }
 
 TEST_F(WebviewTest, LocalPageCallsGrantedCommands) {
@@ -61,7 +62,8 @@ TEST_F(WebviewTest, LocalPageCallsGrantedCommands) {
   EXPECT_EQ(web.invoke("unknown_app_command"), (nlohmann::json{{"error", "Command unknown_app_command not found"}}));
   EXPECT_EQ(web.invoke("plugin:window|no_such_command"),
             (nlohmann::json{{"error", "Command plugin:window|no_such_command not allowed by ACL"}}));
-  EXPECT_EQ(web.invoke("plugin:resources|close", {{"rid", 5}}), (nlohmann::json{{"error", "The resource id 5 is invalid."}}));
+  EXPECT_EQ(web.invoke("plugin:resources|close", {{"rid", 5}}),
+            (nlohmann::json{{"error", "The resource id 5 is invalid."}}));
   EXPECT_EQ(web.invoke("plugin:test|echo", {{"text", "h\xC3\xA9"}, {"n", {1, 2}}}),
             (nlohmann::json{{"ok", {{"text", "h\xC3\xA9"}, {"n", {1, 2}}}}}));
 }
@@ -119,17 +121,21 @@ TEST_F(WebviewTest, WrongInvokeKeyGetsNoAnswerOnEitherTransport) {
     return JSON.stringify({ fetched, answered }))");
   const auto output = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(outcome, (nlohmann::json{{"fetched", "no answer"}, {"answered", false}}));
-  EXPECT_NE(output.find("the invoke key of a bridge call did not match; received \"forged-by-message\"\n"), std::string::npos);
-  EXPECT_NE(output.find("the invoke key of a bridge call did not match; received \"forged-by-scheme\"\n"), std::string::npos);
+  EXPECT_NE(output.find("the invoke key of a bridge call did not match; received \"forged-by-message\"\n"),
+            std::string::npos);
+  EXPECT_NE(output.find("the invoke key of a bridge call did not match; received \"forged-by-scheme\"\n"),
+            std::string::npos);
   // The page's own calls still work.
   EXPECT_EQ(web.invoke("plugin:app|version"), (nlohmann::json{{"ok", "1.2.3"}}));
 }
 
 TEST_F(WebviewTest, MessageTransportWorksWhenTheSchemeIsBlocked) {
-  web.pages["/"] = "<!doctype html><meta http-equiv='Content-Security-Policy' content=\"connect-src 'none'\"><p>csp</p>";
+  web.pages["/"] =
+      "<!doctype html><meta http-equiv='Content-Security-Policy' content=\"connect-src 'none'\"><p>csp</p>";
   web.load(web.local_url());
   EXPECT_EQ(web.invoke("plugin:app|version"), (nlohmann::json{{"ok", "1.2.3"}}));
-  EXPECT_EQ(web.invoke("plugin:app|nothing"), (nlohmann::json{{"error", "Command plugin:app|nothing not allowed by ACL"}}));
+  EXPECT_EQ(web.invoke("plugin:app|nothing"),
+            (nlohmann::json{{"error", "Command plugin:app|nothing not allowed by ACL"}}));
   // Long answers come back through JSON.parse, bytes as an ArrayBuffer.
   const nlohmann::json big{{"list", std::vector<std::string>(1000, "0123456789abcdef")}};
   EXPECT_EQ(web.invoke("plugin:test|echo", big), (nlohmann::json{{"ok", big}}));
@@ -190,8 +196,9 @@ TEST_F(WebviewTest, DragRegionsStartWindowDragsAndToggles) {
   };
   for (const auto& c : cases) {
     web.checked.clear();
-    web.run("document.getElementById('" + c.element + "').dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: " +
-            std::to_string(c.button) + ", detail: " + std::to_string(c.detail) +
+    web.run("document.getElementById('" + c.element +
+            "').dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: " + std::to_string(c.button) +
+            ", detail: " + std::to_string(c.detail) +
             " })); await new Promise((resolve) => setTimeout(resolve, 50)); return '1'");
     EXPECT_EQ(web.checked, c.command.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.command})
         << c.element << " button " << c.button << " detail " << c.detail;
@@ -233,7 +240,8 @@ TEST_F(WebviewTest, PageListenersReceiveCoreEmitsByTarget) {
 
 TEST_F(WebviewTest, PageEmitsReachCoreAndPageListeners) {
   std::vector<std::string> core;
-  web.app.events().listen("greeting", {EventTarget::Kind::App, ""}, [&core](const Event& e) { core.push_back(e.payload); });
+  web.app.events().listen("greeting", {EventTarget::Kind::App, ""},
+                          [&core](const Event& e) { core.push_back(e.payload); });
   web.load(web.local_url());
   auto outcome = web.run(std::string(kListen) + R"(
     const invoke = window.__WICK_INTERNALS__.invoke
@@ -268,7 +276,8 @@ TEST_F(WebviewTest, EventCommandArgumentFailures) {
 
 TEST_F(WebviewTest, CloseRequestListenersPreventCloseUntilThePageIsReplaced) {
   web.load(web.local_url());
-  web.run(std::string(kListen) + "await listen('wick://close-requested', { kind: 'Window', label: 'main' }); return '1'");
+  web.run(std::string(kListen) +
+          "await listen('wick://close-requested', { kind: 'Window', label: 'main' }); return '1'");
   EXPECT_TRUE(web.app.events().close_is_prevented("main"));
   web.load(web.local_url("/?again"));
   EXPECT_FALSE(web.app.events().close_is_prevented("main"));
@@ -287,7 +296,8 @@ nlohmann::json stream(BridgeWebview& web, const std::vector<int>& sizes, bool by
     })
     await internals.invoke('plugin:test|stream', { channel: `__CHANNEL__:${id}`, sizes: )" +
                  nlohmann::json(sizes).dump() + ", bytes: " + (bytes ? "true" : "false") + R"( })
-    for (let i = 0; i < 100 && arrived.length < )" + std::to_string(sizes.size()) + R"(; ++i)
+    for (let i = 0; i < 100 && arrived.length < )" +
+                 std::to_string(sizes.size()) + R"(; ++i)
       await new Promise((resolve) => setTimeout(resolve, 20))
     return JSON.stringify(arrived.sort((a, b) => a[0] - b[0])))");
 }

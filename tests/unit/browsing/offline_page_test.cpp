@@ -1,5 +1,5 @@
-#include "browsing/backoff.h"
 #include "browsing/offline_page.h"
+#include "browsing/backoff.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,8 @@ namespace {
 
 TEST(OfflinePage, SaysWhatHappenedAndRunsNoScript) {
   GError refused{G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, const_cast<char*>("Connection refused")};
-  const auto page = render_offline_page(unreachable_for_error("app.vantle.test", &refused), "https://app.vantle.test/c/42");
+  const auto page =
+      render_offline_page(unreachable_for_error("app.vantle.test", &refused), "https://app.vantle.test/c/42");
   EXPECT_NE(page.find("<h1>Vantle can&#39;t be reached</h1>"), std::string::npos);
   EXPECT_NE(page.find("<p>app.vantle.test refused the connection.</p>"), std::string::npos);
   EXPECT_NE(page.find("Retrying…"), std::string::npos);

@@ -35,7 +35,7 @@ TEST(CapabilityTables, ResolveToTheGrantsOfTheMainWindow) {
   EXPECT_EQ(grants, 108u);
   EXPECT_TRUE(denial_table().empty());
   const std::map<std::string, std::size_t> expected = {
-      {"app", 8},  {"event", 4},     {"image", 5},     {"menu", 22},     {"path", 8},  {"resources", 1},
+      {"app", 8},   {"event", 4},   {"image", 5},   {"menu", 22},     {"path", 8},  {"resources", 1},
       {"tray", 12}, {"webview", 4}, {"window", 36}, {"deep-link", 1}, {"shell", 1}, {"updater", 4},
   };
   EXPECT_EQ(keys_per_group, expected);  // window-state has none
@@ -49,9 +49,14 @@ TEST(CapabilityTables, LookUpCommandsByIdentifier) {
     EXPECT_EQ(found->data(), entry.grants.data()) << entry.command;
   }
   const std::pair<std::string_view, std::size_t> granted[] = {
-      {"plugin:app|name", 2},           {"plugin:app|version", 2},         {"plugin:app|wick_version", 1},
-      {"plugin:window|set_focus", 1},   {"plugin:window|close", 1},        {"plugin:deep-link|get_current", 1},
-      {"plugin:shell|open", 1},         {"plugin:updater|download_and_install", 1},
+      {"plugin:app|name", 2},
+      {"plugin:app|version", 2},
+      {"plugin:app|wick_version", 1},
+      {"plugin:window|set_focus", 1},
+      {"plugin:window|close", 1},
+      {"plugin:deep-link|get_current", 1},
+      {"plugin:shell|open", 1},
+      {"plugin:updater|download_and_install", 1},
       {"plugin:webview|internal_toggle_devtools", 1},
   };
   for (const auto& [command, count] : granted) {
@@ -59,10 +64,10 @@ TEST(CapabilityTables, LookUpCommandsByIdentifier) {
     ASSERT_TRUE(found) << command;
     EXPECT_EQ(found->size(), count) << command;
   }
-  for (auto command : {"plugin:window-state|save_window_state"sv, "plugin:window-state|restore_state"sv,
-                       "plugin:shell|execute"sv, "plugin:deep-link|register"sv, "plugin:window|create"sv,
-                       "plugin:webview|create_webview"sv, "plugin:core:window|set_focus"sv, "plugin:window|"sv,
-                       "set_focus"sv, ""sv}) {
+  for (auto command :
+       {"plugin:window-state|save_window_state"sv, "plugin:window-state|restore_state"sv, "plugin:shell|execute"sv,
+        "plugin:deep-link|register"sv, "plugin:window|create"sv, "plugin:webview|create_webview"sv,
+        "plugin:core:window|set_focus"sv, "plugin:window|"sv, "set_focus"sv, ""sv}) {
     EXPECT_FALSE(lookup_grants(command)) << command;
     EXPECT_FALSE(lookup_denials(command)) << command;
   }
@@ -154,7 +159,8 @@ TEST(CapabilityCheck, MatchesGrantContextAndLabels) {
       {view_grant, {Origin::remote, "wick://localhost/", "main", "panel-left"}, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(grant_fits(c.grant, c.caller), c.fits) << c.caller.url << " " << c.caller.window << "/" << c.caller.webview;
+    EXPECT_EQ(grant_fits(c.grant, c.caller), c.fits)
+        << c.caller.url << " " << c.caller.window << "/" << c.caller.webview;
 }
 
 }  // namespace

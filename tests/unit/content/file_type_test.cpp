@@ -26,8 +26,12 @@ TEST(FileType, RecognisesSignatures) {
       {"\x1f\x8b\x08\0"s, "application/gzip"},
       {"\0asm\x01\0\0\0"s, "application/wasm"},
       {"wOF2\0\x01\0\0"s, "font/woff2"},
-      {"\0\0\0\x1c" "ftypavif"s, "image/avif"},
-      {"\0\0\0\x18" "ftypmp42"s, "video/mp4"},
+      {"\0\0\0\x1c"
+       "ftypavif"s,
+       "image/avif"},
+      {"\0\0\0\x18"
+       "ftypmp42"s,
+       "video/mp4"},
       {tar, "application/x-tar"},
       {"\x89PN"s, std::nullopt},  // too short for its signature
       {""s, std::nullopt},
@@ -46,7 +50,7 @@ TEST(FileType, RecognisesHtmlByItsLeadingTag) {
       {"<p>Hello", true},
       {"<a href=x>", true},
       {"<!-- comment -->", true},
-      {"<html", false},        // the tag has to end
+      {"<html", false},  // the tag has to end
       {"<htmlx>", false},
       {"<abbr>", false},
       {"<svg xmlns=\"x\">", false},

@@ -93,13 +93,26 @@ TEST(LocalContent, LogsEachFallbackAtDebugLevel) {
 TEST(LocalContent, LabelsContentBySignatureThenByTheRequestedExtension) {
   const std::string png = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"s;
   const std::pair<std::string_view, std::string_view> by_extension[] = {
-      {"style.css", "text/css"},      {"a.less", "text/css"},          {"a.sass", "text/css"},
-      {"a.styl", "text/css"},         {"a.csv", "text/csv"},           {"a.html", "text/html"},
-      {"a.ico", "image/vnd.microsoft.icon"}, {"app.js", "text/javascript"}, {"app.mjs", "text/javascript"},
-      {"a.json", "application/json"}, {"a.jsonld", "application/ld+json"}, {"a.mp4", "video/mp4"},
-      {"a.bin", "application/octet-stream"}, {"a.rtf", "application/rtf"}, {"a.svg", "image/svg+xml"},
-      {"a.txt", "text/plain"},        {"README", "text/html"},         {"a.unknown", "text/html"},
-      {"a.b/c", "text/html"},         {"a.JS", "text/html"},
+      {"style.css", "text/css"},
+      {"a.less", "text/css"},
+      {"a.sass", "text/css"},
+      {"a.styl", "text/css"},
+      {"a.csv", "text/csv"},
+      {"a.html", "text/html"},
+      {"a.ico", "image/vnd.microsoft.icon"},
+      {"app.js", "text/javascript"},
+      {"app.mjs", "text/javascript"},
+      {"a.json", "application/json"},
+      {"a.jsonld", "application/ld+json"},
+      {"a.mp4", "video/mp4"},
+      {"a.bin", "application/octet-stream"},
+      {"a.rtf", "application/rtf"},
+      {"a.svg", "image/svg+xml"},
+      {"a.txt", "text/plain"},
+      {"README", "text/html"},
+      {"a.unknown", "text/html"},
+      {"a.b/c", "text/html"},
+      {"a.JS", "text/html"},
   };
   for (const auto& [path, type] : by_extension) {
     FakeContent content{{{"/" + std::string(path), "plain bytes"}}};

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
-#include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <string>
@@ -50,7 +50,6 @@ class WebViewFixture : public ::testing::Test {
   // Runs an async function body in the page and returns its result, which it must give
   // as JSON text.
   nlohmann::json call(const char* body) { return webkit_test::run_page_script(view_, body); }
-
 
   std::function<std::string(WebKitWebView*)> allow_origin_for = [](WebKitWebView*) { return std::string(); };
   WebKitWebView* view_ = nullptr;
@@ -122,7 +121,8 @@ TEST_F(WebViewFixture, ShowsTheLoadingPage) {
   webkit_web_view_get_snapshot(
       view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
       [](GObject* source, GAsyncResult* res, gpointer data) {
-        *static_cast<cairo_surface_t**>(data) = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
+        *static_cast<cairo_surface_t**>(data) =
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
       },
       &surface);
   ASSERT_TRUE(spin_until([&] { return surface != nullptr; }));

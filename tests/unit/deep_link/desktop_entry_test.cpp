@@ -1,5 +1,5 @@
-#include "deep_link/config.h"
 #include "deep_link/desktop_entry.h"
+#include "deep_link/config.h"
 #include "support/gobject_ptr.h"
 #include "support/process.h"
 
@@ -8,11 +8,11 @@
 #include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -48,7 +48,9 @@ TEST(NewEntry, IsTheSevenLineTemplate) {
 
 TEST(EntryFileName, IsTheExecutableNameWithInvalidBytesReplaced) {
   EXPECT_EQ(deep_link::entry_file_name("/usr/bin/vantle-desktop"), "vantle-desktop-handler.desktop");
-  EXPECT_EQ(deep_link::entry_file_name("/opt/bad\xff" "name"), "bad\xef\xbf\xbdname-handler.desktop");
+  EXPECT_EQ(deep_link::entry_file_name("/opt/bad\xff"
+                                       "name"),
+            "bad\xef\xbf\xbdname-handler.desktop");
 }
 
 // Program locations whose names would change a carelessly quoted command.
@@ -78,7 +80,7 @@ class HostileExec : public ::testing::Test {
     fs::permissions(dir / "run", fs::perms::owner_all);
     const auto entry = root_ / "t-handler.desktop";
     std::ofstream(entry) << deep_link::new_entry_text("T", deep_link::exec_value((dir / "run").string()),
-                                                       "x-scheme-handler/vantle");
+                                                      "x-scheme-handler/vantle");
     return entry;
   }
 
@@ -107,8 +109,8 @@ class HostileExec : public ::testing::Test {
 
 TEST_F(HostileExec, EntriesPassDesktopFileValidate) {
   for (const auto& name : kHostileDirs) {
-    auto validated = support::process::run("desktop-file-validate", {make_entry(name).string()},
-                                           support::process::Output::capture);
+    auto validated =
+        support::process::run("desktop-file-validate", {make_entry(name).string()}, support::process::Output::capture);
     ASSERT_TRUE(validated);
     EXPECT_EQ(validated->exit_status, 0) << name;
     EXPECT_EQ(validated->output, "") << name;
@@ -160,11 +162,9 @@ TEST(Config, SchemesComeFromOneProtocolOrAnArrayOfThem) {
   using nlohmann::json;
   using Schemes = std::vector<std::string>;
   EXPECT_EQ(deep_link::configured_schemes(std::nullopt), std::nullopt);
-  EXPECT_EQ(deep_link::configured_schemes(json::parse(R"({"desktop": {"schemes": ["vantle"]}})")),
-            Schemes{"vantle"});
-  EXPECT_EQ(
-      deep_link::configured_schemes(json::parse(R"({"desktop": [{"schemes": ["a", "b"]}, {"schemes": ["c"]}]})")),
-      (Schemes{"a", "b", "c"}));
+  EXPECT_EQ(deep_link::configured_schemes(json::parse(R"({"desktop": {"schemes": ["vantle"]}})")), Schemes{"vantle"});
+  EXPECT_EQ(deep_link::configured_schemes(json::parse(R"({"desktop": [{"schemes": ["a", "b"]}, {"schemes": ["c"]}]})")),
+            (Schemes{"a", "b", "c"}));
   for (const char* bad : {R"([])", R"({})", R"({"desktop": "vantle"})", R"({"desktop": {"schemes": "vantle"}})",
                           R"({"desktop": [{"schemes": [1]}]})"})
     EXPECT_FALSE(deep_link::configured_schemes(json::parse(bad))) << bad;

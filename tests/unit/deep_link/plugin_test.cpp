@@ -1,5 +1,5 @@
-#include "deep_link/desktop_entry.h"
 #include "deep_link/plugin.h"
+#include "deep_link/desktop_entry.h"
 #include "support/xdg.h"
 
 #include "fakes/log_capture.h"

@@ -1,5 +1,5 @@
-#include "deep_link/desktop_entry.h"
 #include "deep_link/registration.h"
+#include "deep_link/desktop_entry.h"
 #include "support/process.h"
 #include "support/xdg.h"
 
@@ -38,8 +38,9 @@ TEST_F(Registration, FirstRegistrationWritesTheTemplateAndMakesItTheDefault) {
 
 TEST_F(Registration, AnUpToDateEntryIsNotRewrittenButTheDesktopProgramsStillRun) {
   fs::create_directories(applications());
-  const std::string mine = "# hand-edited\n[Desktop Entry]\nName=Mine\nMimeType=text/plain;x-scheme-handler/vantle;\nExec=" +
-                           exec() + "\n\n[Desktop Action extra]\nExec=other\n";
+  const std::string mine =
+      "# hand-edited\n[Desktop Entry]\nName=Mine\nMimeType=text/plain;x-scheme-handler/vantle;\nExec=" + exec() +
+      "\n\n[Desktop Action extra]\nExec=other\n";
   { std::ofstream(entry()) << mine; }
 
   ASSERT_TRUE(deep_link::register_scheme(launcher, "vantle"));
@@ -53,8 +54,8 @@ TEST_F(Registration, AnExistingEntryGetsTheMimeTypeAndTheNewExecAsItsLastKeys) {
   { std::ofstream(entry()) << "[Desktop Entry]\nExec=\"/old/place\" %u\nName=Mine\nType=Application\n"; }
 
   ASSERT_TRUE(deep_link::register_scheme(launcher, "vantle"));
-  EXPECT_EQ(read(entry()), "[Desktop Entry]\nName=Mine\nType=Application\nMimeType=x-scheme-handler/vantle;\nExec=" +
-                               exec() + "\n");
+  EXPECT_EQ(read(entry()),
+            "[Desktop Entry]\nName=Mine\nType=Application\nMimeType=x-scheme-handler/vantle;\nExec=" + exec() + "\n");
 }
 
 TEST_F(Registration, SwitchingBetweenAppImageAndExecutableRewritesExec) {
@@ -130,12 +131,14 @@ TEST_F(Registration, UnregisterRemovesOnlyThisProgramsDefault) {
   fs::create_directories(config_home());
   const auto list = config_home() / "mimeapps.list";
   {
-    std::ofstream(list) << "[Default Applications]\nx-scheme-handler/vantle=" << entry_name
-                        << "\nx-scheme-handler/other=other.desktop\n\n[Added Associations]\ntext/plain=a.desktop;b.desktop;\n";
+    std::ofstream(list)
+        << "[Default Applications]\nx-scheme-handler/vantle=" << entry_name
+        << "\nx-scheme-handler/other=other.desktop\n\n[Added Associations]\ntext/plain=a.desktop;b.desktop;\n";
   }
   ASSERT_TRUE(deep_link::unregister_scheme(launcher, "vantle"));
-  EXPECT_EQ(read(list), "[Default Applications]\nx-scheme-handler/other=other.desktop\n\n"
-                        "[Added Associations]\ntext/plain=a.desktop;b.desktop;\n");
+  EXPECT_EQ(read(list),
+            "[Default Applications]\nx-scheme-handler/other=other.desktop\n\n"
+            "[Added Associations]\ntext/plain=a.desktop;b.desktop;\n");
   EXPECT_TRUE(fs::exists(entry())) << "the entry itself stays";
 
   // A default naming another program stays, yet the file is written back (normalised).

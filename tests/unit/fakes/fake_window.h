@@ -21,8 +21,12 @@ class FakeWindow : public wick::Window {
   const std::string& label() const override { return label_; }
   const std::string& webview_label() const override { return label_; }
   support::Result<> navigate(const support::url::Url& url) override { return record("navigate " + url.href()); }
-  support::Result<> show() override { return act("show", [this] { visible = true; }); }
-  support::Result<> set_focus() override { return act("focus", [] {}); }
+  support::Result<> show() override {
+    return act("show", [this] { visible = true; });
+  }
+  support::Result<> set_focus() override {
+    return act("focus", [] {});
+  }
 
   support::Result<bool> is_maximized() const override { return ask("is_maximized", maximized); }
   support::Result<bool> is_minimized() const override { return ask("is_minimized", minimized); }
@@ -44,7 +48,9 @@ class FakeWindow : public wick::Window {
   support::Result<> set_inner_size(wick::PhysicalSize s) override {
     return act("set_inner_size " + std::to_string(s.width) + "x" + std::to_string(s.height), [this, s] { size = s; });
   }
-  support::Result<> maximize() override { return act("maximize", [this] { maximized = true; }); }
+  support::Result<> maximize() override {
+    return act("maximize", [this] { maximized = true; });
+  }
   support::Result<> set_fullscreen(bool on) override {
     return act(on ? "set_fullscreen true" : "set_fullscreen false", [this, on] { fullscreen = on; });
   }

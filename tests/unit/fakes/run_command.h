@@ -20,8 +20,8 @@ using CommandAnswer = std::pair<bool, nlohmann::json>;
 inline CommandAnswer run_command(const wick::Command& command, nlohmann::json args,
                                  std::shared_ptr<wick::ResourceTable> resources = nullptr,
                                  wick::Caller caller = {"main", "main"}) {
-  auto answer = command.run(wick::Call(wick::Request{command.name, std::move(args), {}, std::move(caller), nullptr,
-                                                     std::move(resources)}));
+  auto answer = command.run(
+      wick::Call(wick::Request{command.name, std::move(args), {}, std::move(caller), nullptr, std::move(resources)}));
   if (!answer) return {false, answer.error().message};
   return {true, nlohmann::json(std::get<wick::Json>(*answer))};
 }

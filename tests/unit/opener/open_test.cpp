@@ -1,18 +1,18 @@
 // "plugin:shell|open" with real processes: spy openers on a private PATH record how they were
 // started.
+#include "fakes/run_command.h"
 #include "opener/plugin.h"
 #include "spy_openers.h"
-#include "fakes/run_command.h"
 #include "support/process.h"
 
 #include <fmt/format.h>
 
 #include <future>
 
-#include <csignal>
-#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <fstream>
 
 namespace opener_test {
 namespace {

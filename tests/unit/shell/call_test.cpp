@@ -25,23 +25,42 @@ TEST(Call, ReadsTypedValues) {
 }
 
 TEST(Call, FailureTexts) {
-  const auto request = request_with(nlohmann::json{
-      {"int", 5}, {"neg", -1}, {"big", 4294967296ull}, {"str", "x"}, {"float", 1.0}, {"half", 1.5},
-      {"obj", nlohmann::json::object()}, {"arr", {1}}, {"null", nullptr}, {"bool", false}});
+  const auto request = request_with(nlohmann::json{{"int", 5},
+                                                   {"neg", -1},
+                                                   {"big", 4294967296ull},
+                                                   {"str", "x"},
+                                                   {"float", 1.0},
+                                                   {"half", 1.5},
+                                                   {"obj", nlohmann::json::object()},
+                                                   {"arr", {1}},
+                                                   {"null", nullptr},
+                                                   {"bool", false}});
   const Call args(request);
   auto error_of = [](const auto& result) { return result ? std::string("<ok>") : result.error().message; };
-  EXPECT_EQ(error_of(args.required<std::string>("int")), "invalid args `int` for command `open`: invalid type: integer `5`, expected a string");
-  EXPECT_EQ(error_of(args.required<std::uint32_t>("str")), "invalid args `str` for command `open`: invalid type: string \"x\", expected u32");
-  EXPECT_EQ(error_of(args.required<std::uint32_t>("neg")), "invalid args `neg` for command `open`: invalid value: integer `-1`, expected u32");
-  EXPECT_EQ(error_of(args.required<std::uint32_t>("big")), "invalid args `big` for command `open`: invalid value: integer `4294967296`, expected u32");
-  EXPECT_EQ(error_of(args.required<std::int64_t>("float")), "invalid args `float` for command `open`: invalid type: floating point `1.0`, expected i64");
-  EXPECT_EQ(error_of(args.required<bool>("half")), "invalid args `half` for command `open`: invalid type: floating point `1.5`, expected a boolean");
-  EXPECT_EQ(error_of(args.required<std::string>("obj")), "invalid args `obj` for command `open`: invalid type: map, expected a string");
-  EXPECT_EQ(error_of(args.required<std::string>("arr")), "invalid args `arr` for command `open`: invalid type: sequence, expected a string");
-  EXPECT_EQ(error_of(args.required<std::string>("null")), "invalid args `null` for command `open`: invalid type: null, expected a string");
-  EXPECT_EQ(error_of(args.required<std::vector<std::string>>("bool")), "invalid args `bool` for command `open`: invalid type: boolean `false`, expected a sequence");
-  EXPECT_EQ(error_of(args.optional<std::string>("int")), "invalid args `int` for command `open`: invalid type: integer `5`, expected a string");
-  EXPECT_EQ(error_of(args.required<std::string>("gone")), "invalid args `gone` for command `open`: command open missing required key gone");
+  EXPECT_EQ(error_of(args.required<std::string>("int")),
+            "invalid args `int` for command `open`: invalid type: integer `5`, expected a string");
+  EXPECT_EQ(error_of(args.required<std::uint32_t>("str")),
+            "invalid args `str` for command `open`: invalid type: string \"x\", expected u32");
+  EXPECT_EQ(error_of(args.required<std::uint32_t>("neg")),
+            "invalid args `neg` for command `open`: invalid value: integer `-1`, expected u32");
+  EXPECT_EQ(error_of(args.required<std::uint32_t>("big")),
+            "invalid args `big` for command `open`: invalid value: integer `4294967296`, expected u32");
+  EXPECT_EQ(error_of(args.required<std::int64_t>("float")),
+            "invalid args `float` for command `open`: invalid type: floating point `1.0`, expected i64");
+  EXPECT_EQ(error_of(args.required<bool>("half")),
+            "invalid args `half` for command `open`: invalid type: floating point `1.5`, expected a boolean");
+  EXPECT_EQ(error_of(args.required<std::string>("obj")),
+            "invalid args `obj` for command `open`: invalid type: map, expected a string");
+  EXPECT_EQ(error_of(args.required<std::string>("arr")),
+            "invalid args `arr` for command `open`: invalid type: sequence, expected a string");
+  EXPECT_EQ(error_of(args.required<std::string>("null")),
+            "invalid args `null` for command `open`: invalid type: null, expected a string");
+  EXPECT_EQ(error_of(args.required<std::vector<std::string>>("bool")),
+            "invalid args `bool` for command `open`: invalid type: boolean `false`, expected a sequence");
+  EXPECT_EQ(error_of(args.optional<std::string>("int")),
+            "invalid args `int` for command `open`: invalid type: integer `5`, expected a string");
+  EXPECT_EQ(error_of(args.required<std::string>("gone")),
+            "invalid args `gone` for command `open`: command open missing required key gone");
 }
 
 TEST(Call, BodiesThatAreNotObjects) {
@@ -54,9 +73,11 @@ TEST(Call, BodiesThatAreNotObjects) {
     EXPECT_EQ(Call(request).optional<std::string>("path").value(), std::nullopt);
   }
   const auto bytes = request_with(Bytes{1, 2});
-  for (const auto& error : {Call(bytes).required<std::string>("path").error(), Call(bytes).optional<std::string>("path").error()})
+  for (const auto& error :
+       {Call(bytes).required<std::string>("path").error(), Call(bytes).optional<std::string>("path").error()})
     EXPECT_EQ(error.message,
-              "invalid args `path` for command `open`: command open expected a value for key path but the IPC call used a bytes payload");
+              "invalid args `path` for command `open`: command open expected a value for key path but the IPC call "
+              "used a bytes payload");
 }
 
 TEST(ChannelString, Forms) {

@@ -13,11 +13,12 @@ class PrivateBus : public ::testing::Test {
  protected:
   void SetUp() override {
     support::GErrorPtr error;
-    daemon_ = support::GRef<GSubprocess>::adopt(
-        g_subprocess_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE), support::out(error), "dbus-daemon", "--session", "--nofork",
-                         "--print-address", nullptr));
+    daemon_ = support::GRef<GSubprocess>::adopt(g_subprocess_new(
+        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE),
+        support::out(error), "dbus-daemon", "--session", "--nofork", "--print-address", nullptr));
     ASSERT_TRUE(daemon_) << error->message;
-    auto lines = support::GRef<GDataInputStream>::adopt(g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon_.get())));
+    auto lines =
+        support::GRef<GDataInputStream>::adopt(g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon_.get())));
     const support::GChars address(g_data_input_stream_read_line(lines.get(), nullptr, nullptr, support::out(error)));
     ASSERT_TRUE(address) << "dbus-daemon printed no address";
     address_ = address.get();
@@ -52,10 +53,9 @@ class PrivateBus : public ::testing::Test {
   std::string call(const std::string& destination, const std::string& path, const std::string& interface,
                    const std::string& member, GVariant* body, std::string* reply_text = nullptr) {
     support::GErrorPtr error;
-    const support::GVariantPtr reply(g_dbus_connection_call_sync(client_.get(), destination.c_str(), path.c_str(),
-                                                                 interface.c_str(), member.c_str(), body, nullptr,
-                                                                 G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-                                                                 support::out(error)));
+    const support::GVariantPtr reply(
+        g_dbus_connection_call_sync(client_.get(), destination.c_str(), path.c_str(), interface.c_str(), member.c_str(),
+                                    body, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, support::out(error)));
     if (reply && reply_text) {
       const support::GChars text(g_variant_print(reply.get(), FALSE));
       *reply_text = text.get();

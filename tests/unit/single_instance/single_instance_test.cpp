@@ -80,7 +80,8 @@ struct Instance {
 };
 
 // Starts a later launch in a child process and answers with its exit status.
-int second_launch(const std::vector<std::string>& argv, const std::string& cwd, const std::string& identifier = kIdentifier) {
+int second_launch(const std::vector<std::string>& argv, const std::string& cwd,
+                  const std::string& identifier = kIdentifier) {
   std::vector<std::string> args{SECOND_LAUNCH, identifier, cwd};
   args.insert(args.end(), argv.begin(), argv.end());
   std::vector<char*> raw;
@@ -109,11 +110,12 @@ TEST_F(SingleInstance, TheFirstInstanceOwnsTheNameAndDescribesItsObject) {
   const char* text = nullptr;
   g_variant_get(parsed.get(), "(&s)", &text);
   std::unique_ptr<GDBusNodeInfo, void (*)(GDBusNodeInfo*)> node(g_dbus_node_info_new_for_xml(text, nullptr),
-                                                                 g_dbus_node_info_unref);
+                                                                g_dbus_node_info_unref);
   ASSERT_TRUE(node);
   const auto* interface = g_dbus_node_info_lookup_interface(node.get(), "org.SingleInstance.DBus");
   ASSERT_TRUE(interface);
-  const auto* method = g_dbus_interface_info_lookup_method(const_cast<GDBusInterfaceInfo*>(interface), "ExecuteCallback");
+  const auto* method =
+      g_dbus_interface_info_lookup_method(const_cast<GDBusInterfaceInfo*>(interface), "ExecuteCallback");
   ASSERT_TRUE(method);
   ASSERT_TRUE(method->in_args && method->in_args[0] && method->in_args[1] && !method->in_args[2]);
   EXPECT_STREQ(method->in_args[0]->name, "argv");
@@ -154,21 +156,21 @@ TEST_F(SingleInstance, MalformedCallsGetStandardErrorsAndNeverReachTheCallback) 
     const char* error;
   };
   const Case cases[] = {
-      {"org.SingleInstance.DBus", "ExecuteCallback", g_variant_new("(s)", "x"), "org.freedesktop.DBus.Error.InvalidArgs"},
+      {"org.SingleInstance.DBus", "ExecuteCallback", g_variant_new("(s)", "x"),
+       "org.freedesktop.DBus.Error.InvalidArgs"},
       {"org.SingleInstance.DBus", "ExecuteCallback", nullptr, "org.freedesktop.DBus.Error.InvalidArgs"},
-      {"org.SingleInstance.DBus", "ExecuteCallback", g_variant_new("(^as)", kArgv), "org.freedesktop.DBus.Error.InvalidArgs"},
+      {"org.SingleInstance.DBus", "ExecuteCallback", g_variant_new("(^as)", kArgv),
+       "org.freedesktop.DBus.Error.InvalidArgs"},
       {"org.SingleInstance.DBus", "ExecuteCallback", g_variant_new("(^asss)", kArgv, "/", "extra"),
        "org.freedesktop.DBus.Error.InvalidArgs"},
       {"org.SingleInstance.DBus", "Launch", g_variant_new("(^ass)", kArgv, "/"),
        "org.freedesktop.DBus.Error.UnknownMethod"},
-      {"org.Other", "ExecuteCallback", g_variant_new("(^ass)", kArgv, "/"),
-       "org.freedesktop.DBus.Error.UnknownMethod"},
+      {"org.Other", "ExecuteCallback", g_variant_new("(^ass)", kArgv, "/"), "org.freedesktop.DBus.Error.UnknownMethod"},
   };
   for (const auto& c : cases) EXPECT_EQ(call(kBusName, kPath, c.interface, c.member, c.body), c.error) << c.member;
   EXPECT_TRUE(owner.hand_overs().empty());
 
-  EXPECT_EQ(call(kBusName, kPath, "org.SingleInstance.DBus", "ExecuteCallback",
-                 g_variant_new("(^ass)", kArgv, "/")),
+  EXPECT_EQ(call(kBusName, kPath, "org.SingleInstance.DBus", "ExecuteCallback", g_variant_new("(^ass)", kArgv, "/")),
             "");
   EXPECT_EQ(owner.hand_overs().size(), 1u);
 }

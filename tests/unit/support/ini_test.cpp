@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace ini = support::ini;
 
@@ -85,7 +85,8 @@ TEST(IniWrite, EscapesBackslashesAndControlCharacters) {
 TEST(IniWrite, WhatIsWrittenReadsBackTheSame) {
   ini::Document doc;
   auto& s = doc.append_section("Desktop Entry");
-  const std::string nasty = R"("/opt/a \"b\" \$c" %u)" "\n\ttab\x02";
+  const std::string nasty = R"("/opt/a \"b\" \$c" %u)"
+                            "\n\ttab\x02";
   s.append("Exec", nasty);
   s.append_comment("# kept");
   s.append("Name", "Vantle");

@@ -81,7 +81,8 @@ TEST(Download, FailuresAndWhichCallbacksRanBefore) {
   RawHttpsServer server({
       {"/ok", answer({"HTTP/1.1 200 OK", "Content-Length: 5"}, {"hello"})},
       {"/teapot", answer({"HTTP/1.1 599 Whatever", "Content-Length: 5"}, {"hello"})},
-      {"/cut", {{"head", {"HTTP/1.1 200 OK", "Content-Length: 1000"}}, {"pieces", {std::string(500, 'x')}}, {"cut", true}}},
+      {"/cut",
+       {{"head", {"HTTP/1.1 200 OK", "Content-Length: 1000"}}, {"pieces", {std::string(500, 'x')}}, {"cut", true}}},
       // Without a usable length the body cannot be framed: the client refuses the answer.
       {"/garbage", answer({"HTTP/1.1 200 OK", "Content-Length: abc"}, {"hello"})},
   });
@@ -95,7 +96,8 @@ TEST(Download, FailuresAndWhichCallbacksRanBefore) {
     bool chunks;
   };
   const std::vector<Case> cases{
-      {"404", "/missing", good, key.public_key_text(), "`Download request failed with status: 404 Not Found`", 0, false},
+      {"404", "/missing", good, key.public_key_text(), "`Download request failed with status: 404 Not Found`", 0,
+       false},
       {"unknown status", "/teapot", good, key.public_key_text(),
        "`Download request failed with status: 599 <unknown status code>`", 0, false},
       {"cut mid-way", "/cut", good, key.public_key_text(), "error reading response body: *", 0, true},
@@ -114,7 +116,8 @@ TEST(Download, FailuresAndWhichCallbacksRanBefore) {
     auto package = updater::download(pending_update(server.url(c.path), c.signature, c.pubkey), {}, seen.progress());
     ASSERT_FALSE(package);
     if (c.error.ends_with('*'))
-      EXPECT_TRUE(package.error().message.starts_with(c.error.substr(0, c.error.size() - 1))) << package.error().message;
+      EXPECT_TRUE(package.error().message.starts_with(c.error.substr(0, c.error.size() - 1)))
+          << package.error().message;
     else
       EXPECT_EQ(package.error().message, c.error);
     EXPECT_EQ(seen.finishes, c.finishes);

@@ -65,10 +65,10 @@ class RawHttpsServer {
   explicit RawHttpsServer(const nlohmann::json& answers) {
     const auto& pki = loopback::use_test_pki();
     std::ofstream(dir_.path() / "answers.json") << answers.dump();
-    child_.emplace(std::vector<std::string>{
-        VANTLE_PYTHON, (loopback::fixtures_dir() / "raw_https_server.py").string(), "--cert",
-        pki.cert("localhost").string(), "--key", pki.key("localhost").string(), "--script",
-        (dir_.path() / "answers.json").string()});
+    child_.emplace(std::vector<std::string>{VANTLE_PYTHON, (loopback::fixtures_dir() / "raw_https_server.py").string(),
+                                            "--cert", pki.cert("localhost").string(), "--key",
+                                            pki.key("localhost").string(), "--script",
+                                            (dir_.path() / "answers.json").string()});
     port_ = loopback::read_port(*child_);
   }
   std::string url(const std::string& path) const { return "https://localhost:" + std::to_string(port_) + path; }

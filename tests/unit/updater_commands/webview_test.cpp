@@ -52,10 +52,12 @@ class UpdaterFromPage : public ::testing::Test {
       const internals = window.__WICK_INTERNALS__
       const events = []
       const id = internals.transformCallback(({ message, index }) => { events[index] = message })
-      const args = )" + args.dump() + R"(
+      const args = )" +
+                    args.dump() + R"(
       args.onEvent = `__CHANNEL__:${id}`
       let result
-      try { result = { ok: await internals.invoke(')" + command + R"(', args) } } catch (e) { result = { error: e } }
+      try { result = { ok: await internals.invoke(')" +
+                    command + R"(', args) } } catch (e) { result = { error: e } }
       const finished = () => events.length > 0 && events[events.length - 1].event === 'Finished'
       for (let i = 0; i < 100 && 'ok' in result && !finished(); ++i) await new Promise((r) => setTimeout(r, 20))
       return JSON.stringify({ result, events, texts: events.map((e) => JSON.stringify(e)) }))");
@@ -78,8 +80,9 @@ TEST_F(UpdaterFromPage, CheckDownloadInstall) {
   web_.load(web_.local_url());
 
   // Members reach the page in their documented order.
-  EXPECT_EQ(web_.run("return JSON.stringify(Object.keys(await window.__WICK_INTERNALS__.invoke('plugin:updater|check')))"),
-            (json{"currentVersion", "version", "date", "body", "rawJson", "rid"}));
+  EXPECT_EQ(
+      web_.run("return JSON.stringify(Object.keys(await window.__WICK_INTERNALS__.invoke('plugin:updater|check')))"),
+      (json{"currentVersion", "version", "date", "body", "rawJson", "rid"}));
   const auto checked = web_.invoke("plugin:updater|check");
   ASSERT_TRUE(checked.contains("ok")) << checked.dump();
   auto metadata = checked["ok"];

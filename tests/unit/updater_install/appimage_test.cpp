@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <random>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
+#include <csignal>
+#include <random>
 
 namespace {
 
@@ -27,7 +27,7 @@ using updater_test::Sandbox;
 using updater_test::write_file;
 
 mode_t mode_of(const std::filesystem::path& path) {
-  struct stat info{};
+  struct stat info {};
   ::stat(path.c_str(), &info);
   return info.st_mode & 07777;
 }
@@ -77,7 +77,7 @@ TEST_F(AppImage, TakesTheFirstAppImageFileFromAnArchiveWithItsModeAndTime) {
   ASSERT_TRUE(installed) << installed.error().message;
   EXPECT_EQ(read_file(target_), "new AppImage");
   EXPECT_EQ(mode_of(target_), 0751u);
-  struct stat info{};
+  struct stat info {};
   ::stat(target_.c_str(), &info);
   EXPECT_EQ(info.st_mtim.tv_sec, 1600000000);
   EXPECT_TRUE(updater_test::is_empty_dir(tmp_));
@@ -95,9 +95,14 @@ TEST_F(AppImage, AnArchiveWithoutAnAppImageLeavesTheOldOneInPlace) {
 
 TEST_F(AppImage, ABareFileReplacesTheTargetAndKeepsItsModeBits) {
   for (const auto kind : {PackageKind::appimage, PackageKind::unknown}) {
-    auto installed = updater::install(kind, "\x7F" "ELF new AppImage", target_);
+    auto installed = updater::install(kind,
+                                      "\x7F"
+                                      "ELF new AppImage",
+                                      target_);
     ASSERT_TRUE(installed) << installed.error().message;
-    EXPECT_EQ(read_file(target_), "\x7F" "ELF new AppImage");
+    EXPECT_EQ(read_file(target_),
+              "\x7F"
+              "ELF new AppImage");
     EXPECT_EQ(mode_of(target_), 0750u);
     EXPECT_TRUE(updater_test::is_empty_dir(tmp_));
   }

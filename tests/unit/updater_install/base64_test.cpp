@@ -7,7 +7,8 @@
 namespace {
 
 TEST(Base64, EveryByteStringHasExactlyOneText) {
-  for (const std::string& bytes : std::vector<std::string>{"", "f", "fo", "foo", "foob", std::string("\0\xff\x10", 3)}) {
+  for (const std::string& bytes :
+       std::vector<std::string>{"", "f", "fo", "foo", "foob", std::string("\0\xff\x10", 3)}) {
     const auto text = support::base64::encode(bytes);
     auto back = support::base64::decode(text);
     ASSERT_TRUE(back) << text << ": " << back.error().message;
@@ -22,15 +23,15 @@ TEST(Base64, RejectsAnythingButStrictPaddedText) {
     std::string message;
   };
   const Case cases[] = {
-      {"Zg=", "Invalid input length."},                 // padding missing
-      {"Zg", "Invalid input length."},                  // no padding at all
-      {"Zh==", "Invalid last symbol 104, offset 1."},   // stray bits in the last character
+      {"Zg=", "Invalid input length."},                // padding missing
+      {"Zg", "Invalid input length."},                 // no padding at all
+      {"Zh==", "Invalid last symbol 104, offset 1."},  // stray bits in the last character
       {"Zm9=", "Invalid last symbol 57, offset 2."},
-      {"Zm9v\nZg==", "Invalid byte 10, offset 4."},     // line break
-      {" Zg==", "Invalid byte 32, offset 0."},          // blank
-      {"Z===", "Invalid byte 61, offset 1."},           // too much padding
-      {"Zg==Zg==", "Invalid byte 61, offset 2."},       // padding inside
-      {"Zm9v-_==", "Invalid byte 45, offset 4."},       // URL-safe alphabet
+      {"Zm9v\nZg==", "Invalid byte 10, offset 4."},  // line break
+      {" Zg==", "Invalid byte 32, offset 0."},       // blank
+      {"Z===", "Invalid byte 61, offset 1."},        // too much padding
+      {"Zg==Zg==", "Invalid byte 61, offset 2."},    // padding inside
+      {"Zm9v-_==", "Invalid byte 45, offset 4."},    // URL-safe alphabet
   };
   for (const auto& c : cases) {
     auto decoded = support::base64::decode(c.text);

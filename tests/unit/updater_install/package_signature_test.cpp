@@ -24,8 +24,15 @@ class PackageSignature : public ::testing::Test {
       run_ok({"-G", "-W", "-p", (dir / (key + ".pub")).string(), "-s", (dir / (key + ".sec")).string()});
     write_file(dir / "package", kPackage);
     for (const auto& [sig, extra] : {std::pair<std::string, std::string>{"prehashed", ""}, {"legacy", "-l"}}) {
-      std::vector<std::string> args{"-S", "-s", (dir / "key.sec").string(), "-m", (dir / "package").string(),
-                                    "-x", (dir / sig).string(), "-t", "release 0.2.0"};
+      std::vector<std::string> args{"-S",
+                                    "-s",
+                                    (dir / "key.sec").string(),
+                                    "-m",
+                                    (dir / "package").string(),
+                                    "-x",
+                                    (dir / sig).string(),
+                                    "-t",
+                                    "release 0.2.0"};
       if (!extra.empty()) args.push_back(extra);
       run_ok(args);
     }
@@ -114,8 +121,8 @@ TEST_F(PackageSignature, RejectsEachFaultWithItsText) {
                    public_key(), "Invalid encoding in minisign data"});
   cases.push_back({"record not Base64", std::string(kPackage), encode(with_line(sig, 1, line(sig, 1) + "!")),
                    public_key(), "Invalid encoding in minisign data"});
-  cases.push_back({"signature not Base64", std::string(kPackage), "dW50cnVzdGVk!", public_key(),
-                   "Invalid byte 33, offset 12."});
+  cases.push_back(
+      {"signature not Base64", std::string(kPackage), "dW50cnVzdGVk!", public_key(), "Invalid byte 33, offset 12."});
   cases.push_back({"public key not Base64", std::string(kPackage), encode(sig), "*" + public_key().substr(1),
                    "Invalid byte 42, offset 0."});
   cases.push_back({"signature not UTF-8", std::string(kPackage), "/w==", public_key(),

@@ -2,12 +2,12 @@
 // A private directory for one test, removed afterwards, with small file helpers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace updater_test {
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <map>
 #include <regex>
-#include <sys/stat.h>
 
 namespace {
 
@@ -38,9 +38,9 @@ class SystemPackage : public ::testing::Test {
   }
 
   std::vector<std::string> calls() const {
-    const auto text = std::regex_replace(read_file(sandbox_.root() / "calls"),
-                                         std::regex(tmp_.string() + "/vantle_deb_update[A-Za-z0-9]{6}/package\\.deb"),
-                                         "PKG");
+    const auto text =
+        std::regex_replace(read_file(sandbox_.root() / "calls"),
+                           std::regex(tmp_.string() + "/vantle_deb_update[A-Za-z0-9]{6}/package\\.deb"), "PKG");
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
@@ -59,8 +59,9 @@ class SystemPackage : public ::testing::Test {
   ScopedEnv env_;
 };
 
-constexpr auto kZenity = "zenity --password --title=Authentication Required "
-                         "--text=Enter your password to install the update:";
+constexpr auto kZenity =
+    "zenity --password --title=Authentication Required "
+    "--text=Enter your password to install the update:";
 constexpr auto kKdialog = "kdialog --password Enter your password to install the update:";
 
 TEST_F(SystemPackage, WalksTheElevationChainUntilOneWaySucceeds) {
@@ -70,9 +71,8 @@ TEST_F(SystemPackage, WalksTheElevationChainUntilOneWaySucceeds) {
     std::vector<std::string> calls;
     std::string error;  // empty: success
   };
-  const std::string sudo_by_password =
-      "if [ \"$1\" = -S ]; then cat > '" + (sandbox_.root() / "stdin").string() + "'; " +
-      keep_package_as("installed") + "; exit 0; fi; exit 1";
+  const std::string sudo_by_password = "if [ \"$1\" = -S ]; then cat > '" + (sandbox_.root() / "stdin").string() +
+                                       "'; " + keep_package_as("installed") + "; exit 0; fi; exit 1";
   const Case cases[] = {
       {"pkexec succeeds", {{"pkexec", "exit 0"}, {"zenity", "exit 1"}, {"sudo", "exit 1"}}, {"pkexec dpkg -i PKG"}, ""},
       {"pkexec missing, zenity gives the password to sudo -S",
@@ -118,14 +118,20 @@ TEST_F(SystemPackage, WalksTheElevationChainUntilOneWaySucceeds) {
 
 TEST_F(SystemPackage, RejectsContentOfTheWrongKindBeforeWritingAnything) {
   const std::string rpm = "\xED\xAB\xEE\xDB" + std::string(93, '\0');
-  const std::string elf = "\x7F" "ELF" + std::string(200, '\0');
+  const std::string elf =
+      "\x7F"
+      "ELF" +
+      std::string(200, '\0');
   struct Case {
     PackageKind kind;
     std::string package;
   };
   const Case cases[] = {
-      {PackageKind::deb, rpm}, {PackageKind::deb, elf}, {PackageKind::deb, kDeb.substr(0, 20)},
-      {PackageKind::rpm, kDeb}, {PackageKind::rpm, rpm.substr(0, 96)},
+      {PackageKind::deb, rpm},
+      {PackageKind::deb, elf},
+      {PackageKind::deb, kDeb.substr(0, 20)},
+      {PackageKind::rpm, kDeb},
+      {PackageKind::rpm, rpm.substr(0, 96)},
   };
   spy("pkexec", "exit 0");
   for (const auto& c : cases) {
@@ -143,8 +149,8 @@ TEST_F(SystemPackage, FallsBackToTheNextBaseDirectoryAndFailsWhenNoneWorks) {
   ASSERT_TRUE(updater::install(PackageKind::rpm, "\xED\xAB\xEE\xDB" + std::string(93, 'r'), target()));
   const auto ran = calls();
   ASSERT_EQ(ran.size(), 1u);
-  EXPECT_TRUE(std::regex_match(ran[0], std::regex("pkexec rpm -U " + cache_.string() +
-                                                  "/vantle_rpm_update[A-Za-z0-9]{6}/package\\.rpm")))
+  EXPECT_TRUE(std::regex_match(
+      ran[0], std::regex("pkexec rpm -U " + cache_.string() + "/vantle_rpm_update[A-Za-z0-9]{6}/package\\.rpm")))
       << ran[0];
   EXPECT_TRUE(updater_test::is_empty_dir(cache_));
 

@@ -66,12 +66,16 @@ std::string port_text(const support::url::Url& u) {
 // The differences between the parsed URL and the expectation, empty when they agree.
 std::string compare(const nlohmann::json& expected, const support::url::Url& u) {
   const std::pair<const char*, std::string> actual[] = {
-      {"href", u.href()},         {"protocol", u.protocol()},
+      {"href", u.href()},
+      {"protocol", u.protocol()},
       {"username", std::string(u.username())},
       {"password", std::string(u.password())},
-      {"host", u.host()},         {"hostname", u.hostname()},
-      {"port", port_text(u)},     {"pathname", u.pathname()},
-      {"search", u.search()},     {"hash", u.hash()},
+      {"host", u.host()},
+      {"hostname", u.hostname()},
+      {"port", port_text(u)},
+      {"pathname", u.pathname()},
+      {"search", u.search()},
+      {"hash", u.hash()},
       {"origin", u.origin()},
   };
   std::string differences;
@@ -141,8 +145,8 @@ TEST(UrlConformance, IdnaTestV2) {
       ++passed;
     } else {
       ++failed;
-      ADD_FAILURE() << "host <" << input << "> gave " << (ok ? "<" + host + ">" : "failure")
-                    << ", want " << test["output"].dump() << " " << test.value("comment", "");
+      ADD_FAILURE() << "host <" << input << "> gave " << (ok ? "<" + host + ">" : "failure") << ", want "
+                    << test["output"].dump() << " " << test.value("comment", "");
     }
   }
   report("IdnaTestV2.json", passed, failed);

@@ -39,22 +39,24 @@ TEST(UrlParse, FailuresCarryTheirFixedText) {
 TEST(UrlParse, InvalidUtf8ReadsAsReplacementCharacters) {
   // A lone continuation byte, a sequence cut short by ASCII, and a truncated one at the end:
   // each maximal invalid run is one U+FFFD.
-  const auto parsed = support::url::parse("sc:/a\x80" "b\xE2\x82" "c?\xF0\x9F\x98");
+  const auto parsed = support::url::parse(
+      "sc:/a\x80"
+      "b\xE2\x82"
+      "c?\xF0\x9F\x98");
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->href(), "sc:/a%EF%BF%BDb%EF%BF%BDc?%EF%BF%BD");
-  EXPECT_FALSE(support::url::parse("http://ex\xFF" "ample.com/"));
+  EXPECT_FALSE(
+      support::url::parse("http://ex\xFF"
+                          "ample.com/"));
 }
 
 TEST(UrlParse, ResolvesAgainstBase) {
   const auto base = support::url::parse("https://user:pw@example.com:8443/a/b/c?q#f");
   ASSERT_TRUE(base);
   const std::pair<const char*, const char*> cases[] = {
-      {"../d", "https://user:pw@example.com:8443/a/d"},
-      {"?x", "https://user:pw@example.com:8443/a/b/c?x"},
-      {"#y", "https://user:pw@example.com:8443/a/b/c?q#y"},
-      {"//other/p", "https://other/p"},
-      {"\\x", "https://user:pw@example.com:8443/x"},
-      {"HTTPS:rel", "https://user:pw@example.com:8443/a/b/rel"},
+      {"../d", "https://user:pw@example.com:8443/a/d"},     {"?x", "https://user:pw@example.com:8443/a/b/c?x"},
+      {"#y", "https://user:pw@example.com:8443/a/b/c?q#y"}, {"//other/p", "https://other/p"},
+      {"\\x", "https://user:pw@example.com:8443/x"},        {"HTTPS:rel", "https://user:pw@example.com:8443/a/b/rel"},
   };
   for (const auto& [input, href] : cases) {
     const auto parsed = support::url::parse(input, &*base);

@@ -4,8 +4,8 @@
 #include "support/gobject_ptr.h"
 
 #include <glib.h>
-#include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <memory>

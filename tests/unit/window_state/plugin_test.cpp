@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -29,9 +29,8 @@ class WindowStatePluginTest : public ::testing::Test {
  protected:
   void SetUp() override {
     wick::ui::mark_ui_thread();  // the commands hand their work to the UI thread: this one
-    root_ = fs::temp_directory_path() /
-            ("window_state_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() / ("window_state_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     env_.set("XDG_CONFIG_HOME", root_.string());
   }
@@ -92,9 +91,9 @@ TEST_F(WindowStatePluginTest, TracksTheWindowsEventsAndSavesOnExit) {
 
   // The next run restores it.
   start();
-  EXPECT_EQ(window_->calls(), (std::vector<std::string>{"set_decorations true", "available_monitors",
-                                                         "set_outer_position 300,200", "set_inner_size 1024x768",
-                                                         "maximize", "set_fullscreen false", "show", "focus"}));
+  EXPECT_EQ(window_->calls(),
+            (std::vector<std::string>{"set_decorations true", "available_monitors", "set_outer_position 300,200",
+                                      "set_inner_size 1024x768", "maximize", "set_fullscreen false", "show", "focus"}));
 }
 
 TEST_F(WindowStatePluginTest, ABadFileIsIgnoredAndOverwrittenOnExit) {

@@ -58,7 +58,8 @@ TEST(StateFile, OneBadRecordRejectsTheFile) {
   const Case cases[] = {
       {"{" + good + R"(, "main": {)" + all + "}}", "missing field `fullscreen`"},
       {R"({"main": {"height": 1, "x": 0, "y": 0, "prev_x": 0, "prev_y": 0, "maximized": false, "visible": true,
-          "decorated": true, "fullscreen": false}})", "missing field `width`"},
+          "decorated": true, "fullscreen": false}})",
+       "missing field `width`"},
       {R"({"main": {"x": 1, )" + all + R"(, "fullscreen": false}})", "duplicate field `x`"},
       {"{" + good + R"(, "main": {)" + all + R"(, "fullscreen": false, "width": -1}})", "duplicate field `width`"},
       {R"({"main": {)" + all + R"(, "fullscreen": 0}})", "invalid type for `fullscreen`: expected a boolean"},

@@ -1,5 +1,5 @@
-#include "window_state/geometry.h"
 #include "window_state/store.h"
+#include "window_state/geometry.h"
 
 #include "fakes/fake_window.h"
 
@@ -55,18 +55,20 @@ TEST(Restore, AMaximizedWindowGoesToItsPreviousPositionOncePerMonitorThenMaximiz
   window.monitors = {{{0, 0}, {1000, 1000}, 1}, {{1000, 0}, {1000, 1000}, 1}};
   ASSERT_TRUE(store.restore(window, kAllFlags));
   // Not shown: a record of a hidden window neither shows nor hides it.
-  EXPECT_EQ(window.calls(), (Calls{"set_decorations false", "available_monitors", "set_outer_position 5,6",
-                                   "set_outer_position 5,6", "set_inner_size 1000x700", "maximize",
-                                   "set_fullscreen false"}));
+  EXPECT_EQ(window.calls(),
+            (Calls{"set_decorations false", "available_monitors", "set_outer_position 5,6", "set_outer_position 5,6",
+                   "set_inner_size 1000x700", "maximize", "set_fullscreen false"}));
 }
 
 TEST(Restore, StopsAtTheFirstFailingOperation) {
   const std::pair<std::string, Calls> cases[] = {
       {"set_decorations", {"set_decorations false"}},
       {"available_monitors", {"set_decorations false", "available_monitors"}},
-      {"set_inner_size", {"set_decorations false", "available_monitors", "set_outer_position 50,60", "set_inner_size 1000x700"}},
-      {"focus", {"set_decorations false", "available_monitors", "set_outer_position 50,60", "set_inner_size 1000x700",
-                 "set_fullscreen true", "show", "focus"}},
+      {"set_inner_size",
+       {"set_decorations false", "available_monitors", "set_outer_position 50,60", "set_inner_size 1000x700"}},
+      {"focus",
+       {"set_decorations false", "available_monitors", "set_outer_position 50,60", "set_inner_size 1000x700",
+        "set_fullscreen true", "show", "focus"}},
   };
   for (const auto& [failing, calls] : cases) {
     Store store;
@@ -126,14 +128,14 @@ TEST(Intersection, AtLeastOneCornerMustLieOnTheMonitor) {
     bool intersects;
   };
   const Case cases[] = {
-      {{100, 100}, {10, 10}, true},     // top-left corner on the monitor's left and top edges
-      {{50, 50}, {50, 50}, true},       // bottom-right corner exactly on the top-left pixel
-      {{50, 50}, {49, 49}, false},      // one pixel short
-      {{300, 150}, {10, 10}, false},    // right edge excluded
-      {{150, 200}, {10, 10}, false},    // bottom edge excluded
-      {{290, 50}, {100, 100}, true},    // only the bottom-left corner is on it
-      {{0, 0}, {1000, 1000}, false},    // covers the monitor, no corner on it
-      {{150, 0}, {10, 1000}, false},    // crosses it, no corner on it
+      {{100, 100}, {10, 10}, true},           // top-left corner on the monitor's left and top edges
+      {{50, 50}, {50, 50}, true},             // bottom-right corner exactly on the top-left pixel
+      {{50, 50}, {49, 49}, false},            // one pixel short
+      {{300, 150}, {10, 10}, false},          // right edge excluded
+      {{150, 200}, {10, 10}, false},          // bottom edge excluded
+      {{290, 50}, {100, 100}, true},          // only the bottom-left corner is on it
+      {{0, 0}, {1000, 1000}, false},          // covers the monitor, no corner on it
+      {{150, 0}, {10, 1000}, false},          // crosses it, no corner on it
       {{2147483600, 150}, {100, 10}, false},  // corners wrap, and the wrapped ones are far off
   };
   for (const auto& c : cases)
