@@ -24,7 +24,7 @@
 namespace vantle {
 namespace {
 
-constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
+constexpr std::size_t kContextStackSize = std::size_t{8} * 1024 * 1024;
 
 // The generated context is built on a thread of its own with an 8 MiB stack while the main
 // thread waits, so the UI thread's stack never has to hold it.

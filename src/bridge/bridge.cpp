@@ -93,7 +93,7 @@ gboolean on_user_message(const Link& link, WebKitUserMessage* message) {
     return TRUE;
   }
   const auto callback = request->callback, error = request->error;
-  link.state->dispatcher->dispatch(std::move(*request), page, [pending, callback, error](Answer answer) {
+  link.state->dispatcher->dispatch(std::move(*request), page, [pending, callback, error](const Answer& answer) {
     pending->answer(answer_script(callback, error, answer));
   });
   return TRUE;

@@ -32,6 +32,6 @@ class SharedResources {
 
 std::vector<Command> app_commands(const App& app);
 std::vector<Command> path_commands();
-std::vector<Command> resources_commands(std::shared_ptr<SharedResources> shared);
+std::vector<Command> resources_commands(const std::shared_ptr<SharedResources>& shared);
 
 }  // namespace wick::bridge

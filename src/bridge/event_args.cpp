@@ -23,7 +23,7 @@ bool is_valid_event_name(std::string_view name) {
   const auto length = static_cast<std::int32_t>(name.size());
   for (std::int32_t i = 0; i < length;) {
     UChar32 c;
-    U8_NEXT(text, i, length, c);
+    U8_NEXT(text, i, length, c);  // NOLINT(bugprone-inc-dec-in-conditions): inside ICU's macro
     if (c < 0) return false;
     if (!u_isalnum(c) && c != '-' && c != '/' && c != ':' && c != '_') return false;
   }

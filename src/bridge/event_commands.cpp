@@ -58,7 +58,7 @@ std::string unlisten_script(const std::string& event, std::uint32_t id) {
 
 }  // namespace
 
-std::vector<Command> event_commands(App& app, std::shared_ptr<Pages> pages) {
+std::vector<Command> event_commands(App& app, const std::shared_ptr<Pages>& pages) {
   Events& events = app.events();
   return {
       {"listen", Runs::on_worker,

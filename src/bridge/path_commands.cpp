@@ -38,11 +38,10 @@ std::string normalize(std::string_view path) {
   const auto parts = split(path);
   std::vector<std::string_view> names;
   for (const auto name : parts.names) {
-    if (name != "..") {
-      names.push_back(name);
-    } else if (!names.empty() && names.back() != "..") {
+    const bool takes_back = name == ".." && !names.empty() && names.back() != "..";
+    if (takes_back) {
       names.pop_back();
-    } else if (!parts.absolute) {
+    } else if (name != ".." || !parts.absolute) {
       names.push_back(name);
     }
   }

@@ -25,7 +25,7 @@ void SharedResources::clear() {
   app_->clear();
 }
 
-std::vector<Command> resources_commands(std::shared_ptr<SharedResources> shared) {
+std::vector<Command> resources_commands(const std::shared_ptr<SharedResources>& shared) {
   return {{"close", Runs::on_ui_thread, [shared](const Call& call) -> support::Result<Payload> {
              auto rid = call.required<std::uint32_t>("rid");
              if (!rid) return support::error_of(rid);

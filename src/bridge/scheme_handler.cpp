@@ -82,7 +82,7 @@ void serve_ipc_request(WebKitURISchemeRequest* request, const std::shared_ptr<Pa
 
   auto pending = std::make_shared<PendingRequest>(request);
   dispatch(std::move(std::get<InvokeRequest>(parsed)),
-           [pending](Answer answer) { pending->answer(scheme_response(answer)); });
+           [pending](const Answer& answer) { pending->answer(scheme_response(answer)); });
 }
 
 }  // namespace wick::bridge

@@ -12,6 +12,7 @@ namespace {
 // The languages the engine found dictionaries for, out of those it was given.
 std::vector<std::string> set_languages(WebKitWebContext* context, const std::vector<std::string>& wanted) {
   std::vector<const char*> names;
+  names.reserve(wanted.size() + 1);
   for (const auto& language : wanted) names.push_back(language.c_str());
   names.push_back(nullptr);
   webkit_web_context_set_spell_checking_languages(context, names.data());

@@ -1,6 +1,7 @@
 #include "shell/navigation_policy.h"
 
 #include "shell/schemes.h"
+#include "support/ascii.h"
 #include "support/log.h"
 
 #include <string_view>
@@ -18,9 +19,7 @@ std::string_view scheme_of(std::string_view uri) {
 }
 
 bool is_scheme(std::string_view uri, std::string_view scheme) {
-  const auto found = scheme_of(uri);
-  return found.size() == scheme.size() &&
-         g_ascii_strncasecmp(found.data(), scheme.data(), static_cast<gsize>(scheme.size())) == 0;
+  return support::ascii_lower(scheme_of(uri)) == support::ascii_lower(scheme);
 }
 
 // Whether the shell started this navigation itself: the URI it has just loaded, a direct

@@ -26,6 +26,7 @@ support::Result<> hand_over(const ServiceNames& names, const std::vector<std::st
   auto connection = connect_session_bus();
   if (!connection) return support::error_of(connection);
   std::vector<const gchar*> strv;
+  strv.reserve(argv.size());
   for (const auto& arg : argv) strv.push_back(arg.c_str());
   GVariant* args = g_variant_new_strv(strv.data(), static_cast<gssize>(strv.size()));
   support::GErrorPtr error;

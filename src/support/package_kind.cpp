@@ -5,11 +5,13 @@
 // The only copy of the prefix in the program's data: the packaging step looks for it and
 // patches the three letters after it. Read through volatile accesses only, so the compiler
 // can neither fold its value nor drop it.
+// NOLINTBEGIN(readability-identifier-naming): a C symbol the packaging step finds by name
 extern "C" {
 extern const volatile char vantle_package_kind_marker[support::kPackageMarkerSize + 1];
 [[gnu::used]] const volatile char vantle_package_kind_marker[support::kPackageMarkerSize + 1] =
     "__VANTLE_PACKAGE_KIND__:DEB";
 }
+// NOLINTEND(readability-identifier-naming)
 
 namespace support {
 namespace {

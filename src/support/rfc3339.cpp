@@ -122,7 +122,8 @@ std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
 
 std::int64_t DateTime::unix_seconds() const {
   const std::int64_t days = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-  return days * 86400 + hour * 3600 + minute * 60 + second - static_cast<std::int64_t>(offset_minutes) * 60;
+  const std::int64_t seconds_of_day = std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
+  return days * 86400 + seconds_of_day - static_cast<std::int64_t>(offset_minutes) * 60;
 }
 
 Result<DateTime> parse(std::string_view text) { return Reader(text).date_time(); }

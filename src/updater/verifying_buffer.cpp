@@ -1,12 +1,13 @@
 #include "updater/verifying_buffer.h"
 
+#include "updater/log.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <new>
-#include <stdexcept>
 
 namespace updater {
 namespace {
@@ -14,16 +15,15 @@ namespace {
 // The digest wakes when this much is waiting (or the body is complete) and reads at most this
 // much per turn: few thread switches for a body that arrives in 16 KiB pieces, and a short
 // wait for a receiver that has to grow the buffer.
-constexpr std::size_t kHashSlice = 1024 * 1024;
+constexpr std::size_t kHashSlice = std::size_t{1024} * 1024;
 
 // Asks for huge pages under a large buffer: every 4 KiB page of a fresh buffer otherwise costs
 // a page fault on first touch, which dominates receiving a large package on a virtual
 // machine. Only advice: where the system gives no huge pages nothing changes.
 void advise_huge_pages(char* data, std::size_t length) {
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
-  const auto end = reinterpret_cast<std::uintptr_t>(data) + length;
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t to_boundary = (page - reinterpret_cast<std::uintptr_t>(data) % page) % page;
+  if (length > to_boundary) madvise(data + to_boundary, length - to_boundary, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -67,12 +67,13 @@ void VerifyingBuffer::grow_while_unread(Grow grow) {
 
 void VerifyingBuffer::reserve(std::uint64_t length) {
   // The length comes from the server: when that much room cannot be had, the buffer grows.
+  if (length > package_.max_size()) return;
   grow_while_unread([&] {
     try {
       package_.reserve(static_cast<std::size_t>(length));
       advise_huge_pages(package_.data(), package_.capacity());
     } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
+      log().info("no room for the announced {} bytes at once; the buffer grows with the body", length);
     }
   });
 }

@@ -62,8 +62,8 @@ int usage(std::string_view problem) {
 }
 
 int print_error(const std::string& message) {
-  std::cout << nlohmann::json{{"error", message}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-            << std::endl;
+  std::cout << nlohmann::json{{"error", message}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n'
+            << std::flush;
   return 1;
 }
 
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         if (!named || (*named != support::PackageKind::deb && *named != support::PackageKind::rpm &&
                        *named != support::PackageKind::appimage))
           return usage("--kind takes deb, rpm or appimage");
-        install_kind = *named;
+        install_kind = named;
       } else if (arg == "--install-target") {
         install_target = *v;
       } else if (arg == "--bundle-type") {
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
   auto outcome = updater::check(*settings, installation, options);
   if (!outcome) return print_error(outcome.error().message);
   if (!*outcome) {
-    std::cout << nlohmann::json{{"available", false}}.dump() << std::endl;
+    std::cout << nlohmann::json{{"available", false}}.dump() << '\n' << std::flush;
     return 0;
   }
   auto& update = **outcome;
@@ -208,6 +208,6 @@ int main(int argc, char** argv) {
       line["installed"] = true;
     }
   }
-  std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
+  std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
   return 0;
 }

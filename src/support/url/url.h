@@ -48,7 +48,7 @@ class Url {
  private:
   friend class detail::Parser;
 
-  static constexpr std::size_t npos = std::string::npos;
+  static constexpr std::size_t npos = std::string::npos;  // NOLINT(readability-identifier-naming): as std's
 
   std::string_view hostname_view() const;
   std::string_view pathname_view() const;
