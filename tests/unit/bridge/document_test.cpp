@@ -22,7 +22,9 @@ class DocumentTest : public ::testing::Test {
 };
 
 // A hosted page that learnt the invoke key (by wrapping fetch while the bridge makes a call)
-// and posts granted calls as fast as it can while it moves its own top frame.
+// and posts granted calls as fast as it can while it moves its own top frame. The flood
+// stops after a few thousand calls: on a slow (sanitizer) build an endless one queues more
+// calls than the shell can answer before the next page's load is due.
 constexpr char kRacingPage[] = R"(<!doctype html><script>
   const realFetch = window.fetch
   let key
@@ -31,7 +33,11 @@ constexpr char kRacingPage[] = R"(<!doctype html><script>
   const post = () => window.ipc.postMessage(JSON.stringify(
       { cmd: 'plugin:test|echo', callback: 1, error: 2, payload: {}, options: {}, __WICK_INVOKE_KEY__: key }))
   window.race = (target) => {
-    setInterval(() => { for (let i = 0; i < 50; ++i) post() }, 0)
+    let left = 4000
+    const flood = setInterval(() => {
+      for (let i = 0; i < 50; ++i) post()
+      if ((left -= 50) <= 0) clearInterval(flood)
+    }, 0)
     setTimeout(() => { location.href = target }, 20)
   }
 </script><p>racing</p>)";
