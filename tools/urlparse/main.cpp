@@ -28,17 +28,18 @@ nlohmann::json describe(const support::url::Url& u) {
   };
 }
 
+nlohmann::json failure() { return {{"failure", true}}; }
+
 nlohmann::json parse_line(std::string_view line) {
-  const nlohmann::json failure = {{"failure", true}};
   const std::size_t tab = line.find('\t');
   std::optional<support::url::Url> base;
   if (tab != std::string_view::npos) {
     auto parsed_base = support::url::parse(line.substr(tab + 1));
-    if (!parsed_base) return failure;
+    if (!parsed_base) return failure();
     base = std::move(*parsed_base);
   }
   const auto parsed = support::url::parse(line.substr(0, tab), base ? &*base : nullptr);
-  return parsed ? describe(*parsed) : failure;
+  return parsed ? describe(*parsed) : failure();
 }
 
 }  // namespace
