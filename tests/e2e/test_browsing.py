@@ -415,17 +415,19 @@ class OfflineTest(BrowsingTestCase):
         self.assertEqual(pauses, sorted(pauses), pauses)
 
     def test_a_gateway_error_without_a_page_is_retried(self):
-        answers = iter([(503, {}, b""), (502, {}, b"")])
-        hits = []
-        self.server.routes["/busy"] = lambda req: hits.append(time.time()) or next(answers, (200, {}, harness.START_PAGE))
+        # The answer changes when the test says so, not per request: a handed-over link is
+        # navigated twice, and both requests may reach the server.
+        status = [503]
+        self.server.routes["/busy"] = lambda req: (status[0], {}, b"") if status[0] else (200, {}, harness.START_PAGE)
         app, _ = self.start()
         self.hand_over("vantle://x/busy")
         self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/busy: 127.0.0.1 is unavailable at "
                                 "the moment (503 Service Unavailable).")
-        self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/busy: 127.0.0.1 got no valid answer "
-                                "from the app (502 Bad Gateway).")
-        wait_for(lambda: len(hits) == 3, what="the third try")
-        self.back_online(app, "/busy", hits[2])
+        status[0] = 502
+        line = self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/busy: 127.0.0.1 got no valid "
+                                       "answer from the app (502 Bad Gateway).")
+        status[0] = 0
+        self.back_online(app, "/busy", max(log_time(line), time.time()))
 
     def test_an_untrusted_certificate_shows_the_reason_and_sends_nothing(self):
         certs = os.path.join(self.home, "certs")
