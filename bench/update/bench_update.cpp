@@ -32,6 +32,6 @@ int main(int argc, char** argv) {
     std::cerr << package.error().message << "\n";
     return 1;
   }
-  std::cout << package->size() << "\n";
+  std::cout << package->bytes().size() << "\n";
   return 0;
 }

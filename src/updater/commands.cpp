@@ -112,7 +112,7 @@ support::Result<DownloadCall> download_call(const wick::Call& args) {
 // "Started" with the announced length before the first chunk's "Progress",
 // "Progress" for every chunk, "Finished" once the body has ended. A message the
 // page cannot take is lost without touching the download.
-support::Result<std::string> download_with_progress(const DownloadCall& call) {
+support::Result<Package> download_with_progress(const DownloadCall& call) {
   bool started = false;
   const auto& channel = call.progress;
   return download(
@@ -152,7 +152,7 @@ support::Result<wick::Payload> download_command(const wick::Call& call) {
   if (!args) return support::error_of(args);
   auto package = download_with_progress(*args);
   if (!package) return support::error_of(package);
-  return call.resources().add(std::make_shared<DownloadedPackage>(DownloadedPackage{std::move(*package)}));
+  return call.resources().add(std::make_shared<Package>(std::move(*package)));
 }
 
 support::Result<wick::Payload> install_command(const UpdaterPlugin& plugin, const wick::Call& call) {
@@ -162,10 +162,10 @@ support::Result<wick::Payload> install_command(const UpdaterPlugin& plugin, cons
   if (!bytes_rid) return support::error_of(bytes_rid);
   auto update = call.resources().get<PendingUpdate>(*update_rid);
   if (!update) return support::error_of(update);
-  auto package = call.resources().get<DownloadedPackage>(*bytes_rid);
+  auto package = call.resources().get<Package>(*bytes_rid);
   if (!package) return support::error_of(package);
 
-  if (auto installed = install_for(plugin, **update, (*package)->bytes); !installed)
+  if (auto installed = install_for(plugin, **update, (*package)->bytes()); !installed)
     return support::error_of(installed);
   // Another call may have closed it meanwhile; the installation stands either way.
   (void)call.resources().close(*bytes_rid);
@@ -177,7 +177,8 @@ support::Result<wick::Payload> download_and_install_command(const UpdaterPlugin&
   if (!args) return support::error_of(args);
   auto package = download_with_progress(*args);
   if (!package) return support::error_of(package);
-  if (auto installed = install_for(plugin, *args->update, *package); !installed) return support::error_of(installed);
+  if (auto installed = install_for(plugin, *args->update, package->bytes()); !installed)
+    return support::error_of(installed);
   return nullptr;
 }
 

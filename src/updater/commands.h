@@ -5,7 +5,8 @@
 //   download              -> the "rid" of the verified package; progress on "onEvent"
 //   install               -> null; the package's "rid" is gone afterwards
 //   download_and_install  -> null; the resource table is left as it was
-// Pending updates and downloaded packages live in the calling web view's resource table.
+// Pending updates and downloaded packages (updater::Package) live in the calling web view's
+// resource table.
 #include <string>
 #include <vector>
 
@@ -15,11 +16,6 @@
 namespace updater {
 
 class UpdaterPlugin;
-
-// The verified bytes of a downloaded package, kept for the page until it installs them.
-struct DownloadedPackage {
-  std::string bytes;
-};
 
 // The commands read the plugin's settings and installation when they run, so the plugin
 // must be set up before any of them is called, and outlive the calls.

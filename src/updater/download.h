@@ -3,7 +3,7 @@
 // manifest's signature and the settings' public key. The body is fed to the
 // verifier as it arrives, so the check after the last byte is only the
 // signature itself; the package is handed out only once it has verified, and
-// nothing is written to disk.
+// nothing is written to disk (it stays in memory, see package.h).
 //
 // download() blocks the calling thread while it waits for the network: run it
 // on the worker pool, never on the UI thread.
@@ -18,6 +18,7 @@
 #include "support/error.h"
 #include "support/http_client.h"
 #include "updater/check.h"
+#include "updater/package.h"
 
 namespace updater {
 
@@ -40,8 +41,8 @@ struct DownloadProgress {
 // The verified package. Fails with the HTTP client's message, the backquoted
 // status text for an answer outside 200-299 (no callback runs then), or the
 // verification error (after on_finish has run).
-support::Result<std::string> download(const PendingUpdate& update, const DownloadOptions& options,
-                                      const DownloadProgress& progress);
+support::Result<Package> download(const PendingUpdate& update, const DownloadOptions& options,
+                                  const DownloadProgress& progress);
 
 // "`Download request failed with status: 404 Not Found`".
 std::string download_status_error(long status);

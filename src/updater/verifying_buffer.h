@@ -1,19 +1,21 @@
 #pragma once
-// The package body as it arrives, with the signature's digest computed beside the download
-// on a thread of its own: hashing a large package costs about as much as receiving it over
-// TLS, and overlapping the two leaves only the signature check after the last byte.
+// The package body as it arrives, kept in a memory file, with the signature's digest computed
+// beside the download on a thread of its own: hashing a large package costs about as much as
+// receiving it over TLS, and overlapping the two leaves only the signature check after the
+// last byte.
 //
 // One thread per download rather than a worker of the pool: a download holds its worker for
 // minutes, and its digest must keep pace with it for as long, so taking a second worker
 // would halve the pool for everything else meanwhile.
 #include "support/error.h"
+#include "support/fd.h"
 #include "support/minisign.h"
+#include "updater/package.h"
 
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <mutex>
-#include <string>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -21,34 +23,29 @@ namespace updater {
 
 class VerifyingBuffer {
  public:
-  explicit VerifyingBuffer(support::minisign::Verifier verifier);
+  // `file`: an empty memory file (create_package_file) that receives the body.
+  VerifyingBuffer(support::minisign::Verifier verifier, support::Fd file);
   VerifyingBuffer(const VerifyingBuffer&) = delete;
   VerifyingBuffer& operator=(const VerifyingBuffer&) = delete;
   // Stops hashing (a body that did not finish is never checked) and waits for the thread.
   ~VerifyingBuffer();
 
-  // Room for the announced length, so a large package is never copied while it grows.
-  void reserve(std::uint64_t length);
-  void append(std::string_view chunk);
+  support::Result<void> append(std::string_view chunk);
   // Waits until every byte has been hashed, then decides; the package once it verified.
-  support::Result<std::string> finish();
+  support::Result<Package> finish();
 
  private:
   void hash_until_done();
-  // Runs `grow` on the package while the digest reads none of it: growing may move the bytes.
-  template <class Grow>
-  void grow_while_unread(Grow grow);
 
   support::minisign::Verifier verifier_;
-  std::string package_;  // written by the receiving thread only
+  support::Fd file_;  // written by the receiving thread, read by the digest thread
 
-  // What the digest thread may read: package_'s bytes [hashed_, published_) from base_.
+  // The file's bytes [hashed_, written_) wait for the digest, which reads them outside the lock.
   std::mutex mutex_;
   std::condition_variable changed_;
-  const char* base_ = nullptr;
-  std::size_t published_ = 0;
+  std::size_t written_ = 0;
   std::size_t hashed_ = 0;
-  bool reading_ = false;  // the digest thread is hashing bytes from base_ outside the lock
+  std::optional<support::Error> read_error_;
   bool body_complete_ = false;
   bool stopping_ = false;
 

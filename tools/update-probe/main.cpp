@@ -200,10 +200,10 @@ int main(int argc, char** argv) {
   if (download) {
     auto package = updater::download(update, {}, {});
     if (!package) return print_error(package.error().message);
-    line["download"] = {{"size", package->size()}, {"verified", true}};
+    line["download"] = {{"size", package->bytes().size()}, {"verified", true}};
     if (install) {
       if (install_target) update.install_target = *install_target;
-      auto installed = updater::install(install_kind.value_or(kind), *package, update.install_target);
+      auto installed = updater::install(install_kind.value_or(kind), package->bytes(), update.install_target);
       if (!installed) return print_error(installed.error().message);
       line["installed"] = true;
     }

@@ -4,6 +4,10 @@
 
 #include "signing.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 namespace updater_commands_test {
 namespace {
 
@@ -34,8 +38,8 @@ nlohmann::json answer(std::vector<std::string> head, std::vector<std::string> pi
 TEST(Download, BodiesAndTheAnnouncedLength) {
   const SigningKey key;
   const std::string thousand(1000, 'a'), hello = "hello";
-  // Several MiB in pieces with no announced length: the buffer grows (and moves) many times
-  // while its digest is being computed beside the download.
+  // Several MiB in pieces with no announced length: the digest reads the kept body while more
+  // of it arrives.
   std::vector<std::string> pieces;
   for (int i = 0; i < 200; ++i) pieces.push_back(std::string(20000 + i, static_cast<char>('a' + i % 26)));
   std::string grown;
@@ -67,7 +71,7 @@ TEST(Download, BodiesAndTheAnnouncedLength) {
     const auto update = pending_update(server.url(c.path), key.sign(c.body), key.public_key_text());
     auto package = updater::download(update, {}, seen.progress());
     ASSERT_TRUE(package) << package.error().message;
-    EXPECT_EQ(*package, c.body);
+    EXPECT_EQ(package->bytes(), c.body);
     EXPECT_EQ(seen.finishes, 1);
     EXPECT_FALSE(seen.chunk_after_finish);
     EXPECT_EQ(seen.total(), c.body.size());
@@ -123,6 +127,27 @@ TEST(Download, FailuresAndWhichCallbacksRanBefore) {
     EXPECT_EQ(seen.finishes, c.finishes);
     EXPECT_EQ(!seen.chunks.empty(), c.chunks);
   }
+}
+
+TEST(Download, ABodyThatCannotBeKeptEndsTheDownloadUnfinished) {
+  // A file size limit below the package's makes keeping the body in memory fail part-way.
+  const SigningKey key;
+  const std::string body(std::size_t{2} << 20, 'x');
+  RawHttpsServer server(nlohmann::json{{"/big", answer({"HTTP/1.1 200 OK", "Content-Length: 2097152"}, {body})}});
+  rlimit unlimited{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+  const rlimit small{std::size_t{1} << 20, unlimited.rlim_max};
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Seen seen;
+  auto package =
+      updater::download(pending_update(server.url("/big"), key.sign(body), key.public_key_text()), {}, seen.progress());
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  signal(SIGXFSZ, old_handler);
+  ASSERT_FALSE(package);
+  EXPECT_EQ(package.error().message, "the download could not be kept in memory: File too large");
+  EXPECT_EQ(seen.finishes, 0);
+  EXPECT_LT(seen.total(), body.size());
 }
 
 TEST(Download, HeadersOfTheUpdateOrTheReplacementList) {
