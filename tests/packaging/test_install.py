@@ -54,11 +54,12 @@ class InstalledPackageTest(AppTestCase):
     def test_installed_program_takes_links_and_purging_leaves_nothing(self):
         if installed_paths():
             purge()
-        package_dirs = {os.path.dirname(p) for p in
-                        subprocess.run(["dpkg-deb", "-c", release.packages()["deb"]], capture_output=True, text=True,
-                                       check=True).stdout.split() if p.startswith("./usr/") and not p.endswith("/")}
-        package_dirs = {d.lstrip(".") for d in package_dirs}
-        ancestors = {a for d in package_dirs for a in self.ancestors(d)}
+        contents = subprocess.run(["dpkg-deb", "-c", release.packages()["deb"]], capture_output=True, text=True,
+                                  check=True).stdout.split()
+        files = [p.lstrip(".") for p in contents if p.startswith("./usr/") and not p.endswith("/")]
+        # Every directory the package puts something in, up to /usr: what they hold before
+        # the install is what they hold after the purge.
+        ancestors = {a for f in files for a in self.ancestors(os.path.dirname(f))}
         before = listing(ancestors)
 
         subprocess.run(["apt-get", "install", "-y", "-q", "--no-install-recommends", release.packages()["deb"]],
