@@ -74,7 +74,8 @@ class PackageContentsTest(unittest.TestCase):
         self.assertLessEqual({tag for _, tag in tags}, set(JUSTIFIED_LINTIAN), done.stdout)
 
     def test_desktop_entry_and_metainfo_validate(self):
-        entry, metainfo = self.deb(f"/usr/share/applications/{ID}.desktop"), self.deb(f"/usr/share/metainfo/{ID}.metainfo.xml")
+        entry = self.deb(f"/usr/share/applications/{ID}.desktop")
+        metainfo = self.deb(f"/usr/share/metainfo/{ID}.metainfo.xml")
         run("desktop-file-validate", entry)
         run("appstreamcli", "validate", "--no-net", "--explain", metainfo)
         with open(entry) as f:
@@ -85,14 +86,14 @@ class PackageContentsTest(unittest.TestCase):
             self.assertIn(f'<release version="{env.VERSION}" date="2026-01-02"/>', f.read())
 
     def test_both_packages_hold_the_programs_and_desktop_files(self):
-        deb_files = {line.split(None, 5)[5].lstrip(".") for line in run("dpkg-deb", "-c", self.packages["deb"]).splitlines()
-                     if not line.startswith("d")}
+        listing = run("dpkg-deb", "-c", self.packages["deb"]).splitlines()
+        deb_files = {line.split(None, 5)[5].lstrip(".") for line in listing if not line.startswith("d")}
         self.assertEqual(deb_files, FILES | {"/usr/share/doc/vantle-desktop/changelog.gz"})
         rpm_files = set(run("rpm", "-qlp", self.packages["rpm"]).split())
-        # The directories the rpm owns are its own (/usr/lib/vantle-desktop/...), no shared one.
-        self.assertEqual({f for f in rpm_files if not os.path.isdir(os.path.join(self.rpm_root, f.lstrip("/")))}, FILES)
-        self.assertEqual({f for f in rpm_files if f not in FILES},
-                         {"/usr/lib/vantle-desktop", "/usr/lib/vantle-desktop/web-extension", "/usr/share/doc/vantle-desktop"})
+        # Besides the files, the rpm owns its own directories and no shared one.
+        self.assertEqual(rpm_files - FILES, {"/usr/lib/vantle-desktop", "/usr/lib/vantle-desktop/web-extension",
+                                             "/usr/share/doc/vantle-desktop"})
+        self.assertLessEqual(FILES, rpm_files)
 
     def test_dependencies_are_declared(self):
         depends = run("dpkg-deb", "-f", self.packages["deb"], "Depends")
@@ -107,7 +108,7 @@ class PackageContentsTest(unittest.TestCase):
         self.assertNotIn("libvantle-desktop-app.so()(64bit)", run("rpm", "-qp", "--provides", self.packages["rpm"]))
 
     def test_each_format_carries_its_package_kind_and_stripped_programs(self):
-        roots = {"deb": self.deb_root, "rpm": self.rpm_root, "appimage": os.path.join(self.packages["appdir"])}
+        roots = {"deb": self.deb_root, "rpm": self.rpm_root, "appimage": self.packages["appdir"]}
         for kind, root in roots.items():
             with self.subTest(kind):
                 self.assertEqual(env.show_kind(os.path.join(root, env.APP_LIBRARY.lstrip("/"))), kind)

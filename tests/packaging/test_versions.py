@@ -54,8 +54,8 @@ class VersionTest(unittest.TestCase):
                 self.assertEqual(done.returncode == 0, valid, done.stderr)
         # The check is wired into the configure step: a configure with a bad version stops there.
         with tempfile.TemporaryDirectory() as build:
-            done = subprocess.run(["cmake", "-S", env.SOURCE, "-B", build, "-DVANTLE_TESTS=OFF", "-DVANTLE_VERSION=0.1"],
-                                  capture_output=True, text=True)
+            done = subprocess.run(["cmake", "-S", env.SOURCE, "-B", build, "-DVANTLE_TESTS=OFF",
+                                   "-DVANTLE_VERSION=0.1"], capture_output=True, text=True)
         self.assertNotEqual(done.returncode, 0)
         self.assertIn("VANTLE_VERSION must be a strict semantic version", done.stderr)
 
