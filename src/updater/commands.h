@@ -7,7 +7,6 @@
 //   download_and_install  -> null; the resource table is left as it was
 // Pending updates and downloaded packages (updater::Package) live in the calling web view's
 // resource table.
-#include <string>
 #include <vector>
 
 #include "shell/command.h"
