@@ -154,12 +154,13 @@ void OfflinePages::install(WebKitWebView* view) {
       view, "load-changed", [state](WebKitWebView* v, WebKitLoadEvent event) {
         auto& self = *state;
         if (!self.showing) return;
-        const char* now = webkit_web_view_get_uri(v);
-        const bool offline_page = self.expecting_page && now != nullptr && self.failed_uri == now;
-        if (event == WEBKIT_LOAD_STARTED && !offline_page && !self.retrying) {
-          self.stop_timer();  // someone else's navigation takes over
+        if (event == WEBKIT_LOAD_STARTED) {
+          // The offline page's own load can start while the view still has the previous
+          // page's address, so a start while that page is expected is taken to be it.
+          if (!self.expecting_page && !self.retrying) self.stop_timer();  // someone else's navigation takes over
         } else if (event == WEBKIT_LOAD_COMMITTED) {
-          if (offline_page)
+          const char* now = webkit_web_view_get_uri(v);
+          if (self.expecting_page && now != nullptr && self.failed_uri == now)
             self.expecting_page = false;
           else
             self.back_online();
