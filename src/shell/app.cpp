@@ -32,6 +32,13 @@ std::size_t App::window_count() const {
   return windows_.size();
 }
 
+std::vector<std::string> App::window_labels() const {
+  std::lock_guard guard(windows_lock_);
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : windows_) labels.push_back(label);
+  return labels;
+}
+
 void App::add_plugin(std::unique_ptr<Plugin> plugin) { plugins_.push_back(std::move(plugin)); }
 
 support::Result<> App::set_up_plugins() {

@@ -6,6 +6,7 @@
 #include "context/context.h"
 #include "shell/events.h"
 #include "shell/plugin.h"
+#include "shell/tray.h"
 #include "shell/window.h"
 #include "shell/worker_pool.h"
 
@@ -33,12 +34,15 @@ class App {
 
   Events& events() { return events_; }
   WorkerPool& workers() { return workers_; }
+  // UI thread only.
+  Trays& trays() { return trays_; }
 
   // Window registry; safe from any thread. A window is gone once it is destroyed.
   std::shared_ptr<Window> window(std::string_view label) const;
   void add_window(std::shared_ptr<Window> window);
   void remove_window(std::string_view label);
   std::size_t window_count() const;
+  std::vector<std::string> window_labels() const;
 
   void add_plugin(std::unique_ptr<Plugin> plugin);
   template <class P>
@@ -60,6 +64,7 @@ class App {
   context::GeneratedContext context_;
   std::vector<std::string> args_;
   Events events_;
+  Trays trays_{context_.config.identifier};
   std::vector<std::unique_ptr<Plugin>> plugins_;
   mutable std::mutex windows_lock_;
   std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;

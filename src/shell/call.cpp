@@ -28,7 +28,11 @@ support::Error Call::invalid(std::string_view key, std::string_view reason) cons
 support::Result<Channel> Call::channel(std::string_view key) const {
   auto text = required<std::string>(key);
   if (!text) return support::error_of(text);
-  auto id = parse_channel_string(*text);
+  return channel_from(key, *text);
+}
+
+support::Result<Channel> Call::channel_from(std::string_view key, std::string_view text) const {
+  auto id = parse_channel_string(text);
   if (!id) return std::unexpected(invalid(key, id.error().message));
   return Channel(*id, request_.channels);
 }

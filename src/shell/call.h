@@ -68,11 +68,15 @@ class Call {
 
   // A channel the page passed as "__CHANNEL__:<id>"; its messages go to the calling page.
   support::Result<Channel> channel(std::string_view key) const;
+  // The same, from a channel string found inside the argument `key`.
+  support::Result<Channel> channel_from(std::string_view key, std::string_view text) const;
+
+  // The failure of argument `key` for `reason`, for commands that look inside an argument.
+  support::Error invalid(std::string_view key, std::string_view reason) const;
 
  private:
   // The argument's value; nullptr for an optional argument that is missing or null.
   support::Result<const nlohmann::json*> find(std::string_view key, bool required) const;
-  support::Error invalid(std::string_view key, std::string_view reason) const;
 
   template <class T>
   support::Result<T> decode(std::string_view key, const nlohmann::json& value) const {

@@ -1,7 +1,6 @@
 #include "shell/runtime.h"
 
 #include "shell/local_content.h"
-#include "shell/tray.h"
 #include "shell/ui_thread.h"
 #include "shell/webview_window.h"
 #include "support/gobject_ptr.h"
@@ -81,8 +80,14 @@ support::Result<std::unique_ptr<Runtime>> Builder::build(context::GeneratedConte
   runtime->setup_ = std::move(setup_);
   App& app = *runtime->app_;
 
-  if (const auto& tray = app.config().tray)
-    create_tray_icon(tray->id, app.context().tray_image, app.config().identifier);
+  if (const auto& tray = app.config().tray) {
+    const auto& image = app.context().tray_image;
+    const auto* pixels = reinterpret_cast<const std::uint8_t*>(image.rgba.data());
+    auto icon = image_from_rgba(Bytes(pixels, pixels + image.rgba.size()), static_cast<std::uint32_t>(image.width),
+                                static_cast<std::uint32_t>(image.height));
+    if (auto created = app.trays().create(tray->id, icon ? &*icon : nullptr); !created)
+      support::panic(created.error().message);
+  }
 
   // All plugins are known before the first one runs, so a hand-over served while later
   // plugins are still being set up finds them (and their own not-yet-set-up state).

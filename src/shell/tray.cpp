@@ -1,44 +1,61 @@
 #include "shell/tray.h"
 
-#include "shell/icon_pixbuf.h"
-#include "support/panic.h"
+#include "support/gobject_ptr.h"
 
 #include <dlfcn.h>
 #include <glib/gstdio.h>
+#include <gtk/gtk.h>
 
 #include <fmt/format.h>
-#include <array>
-#include <filesystem>
 #include <functional>
-#include <string_view>
+#include <type_traits>
 
 namespace wick {
 namespace {
 
-// The few entry points we use, with the library's C signatures.
-using IndicatorNew = void* (*)(const char* id, const char* icon_name, int category);
-using IndicatorSetStatus = void (*)(void* indicator, int status);
+// The few entry points used, with the library's C signatures.
+struct IndicatorLibrary {
+  void* (*create)(const char* id, const char* icon_name, int category) = nullptr;
+  void (*set_status)(void* indicator, int status) = nullptr;
+  void (*set_icon)(void* indicator, const char* icon_name, const char* description) = nullptr;
+  void (*set_menu)(void* indicator, GtkMenu* menu) = nullptr;
+  void (*set_label)(void* indicator, const char* label, const char* guide) = nullptr;
+};
 constexpr int kCategoryApplicationStatus = 0;
+constexpr int kStatusPassive = 0;
 constexpr int kStatusActive = 1;
 
-void* load_indicator_library() {
-  for (const char* name :
-       {"libayatana-appindicator3.so.1", "libappindicator3.so.1", "libayatana-appindicator3.so", "libappindicator3.so"})
-    if (void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL)) return handle;
-  return nullptr;
+// Loaded once, kept until the process ends; nullptr when no library (or entry) is there.
+const IndicatorLibrary* indicator_library() {
+  static const IndicatorLibrary* library = []() -> const IndicatorLibrary* {
+    for (const char* name : {"libayatana-appindicator3.so.1", "libappindicator3.so.1", "libayatana-appindicator3.so",
+                             "libappindicator3.so"}) {
+      void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+      if (handle == nullptr) continue;
+      static IndicatorLibrary entries;
+      auto load = [handle](auto& entry, const char* symbol) {
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(handle, symbol));
+        return entry != nullptr;
+      };
+      if (load(entries.create, "app_indicator_new") && load(entries.set_status, "app_indicator_set_status") &&
+          load(entries.set_icon, "app_indicator_set_icon_full") && load(entries.set_menu, "app_indicator_set_menu") &&
+          load(entries.set_label, "app_indicator_set_label"))
+        return &entries;
+      return nullptr;
+    }
+    return nullptr;
+  }();
+  return library;
 }
 
-// The indicator takes an icon by file name, so the compiled-in pixels are written once to
-// the user's cache under a name that changes with the pixels.
-std::string icon_file(const context::Image& image, const std::string& app_identifier, const std::string& id) {
+// Written beside and renamed, so a concurrent start never sees half a file.
+std::string icon_file(const Image& image, const std::filesystem::path& dir, const std::string& id) {
   const auto bytes = std::string_view(reinterpret_cast<const char*>(image.rgba.data()), image.rgba.size());
-  const auto dir = std::filesystem::path(g_get_user_cache_dir()) / app_identifier / "tray";
   const auto path = dir / fmt::format("{}-{:016x}.png", id, std::hash<std::string_view>{}(bytes));
   if (std::filesystem::exists(path)) return path;
   std::error_code ignored;
   std::filesystem::create_directories(dir, ignored);
-  const auto pixbuf = icon_pixbuf(image);
-  // Written beside and renamed, so a concurrent start never sees half a file.
+  const auto pixbuf = pixbuf_of(image);
   const auto partial = path.string() + ".partial";
   if (gdk_pixbuf_save(pixbuf.get(), partial.c_str(), "png", nullptr, nullptr)) g_rename(partial.c_str(), path.c_str());
   return path;
@@ -46,16 +63,56 @@ std::string icon_file(const context::Image& image, const std::string& app_identi
 
 }  // namespace
 
-void create_tray_icon(const std::string& id, const context::Image& image, const std::string& app_identifier) {
-  void* library = load_indicator_library();
-  if (library == nullptr) support::panic("Failed to load ayatana-appindicator3 or appindicator3 dynamic library");
-  auto indicator_new = reinterpret_cast<IndicatorNew>(dlsym(library, "app_indicator_new"));
-  auto set_status = reinterpret_cast<IndicatorSetStatus>(dlsym(library, "app_indicator_set_status"));
-  if (indicator_new == nullptr || set_status == nullptr)
-    support::panic("Failed to load ayatana-appindicator3 or appindicator3 dynamic library");
-  // The indicator lives until the process ends; the library stays loaded with it.
-  void* indicator = indicator_new(id.c_str(), icon_file(image, app_identifier, id).c_str(), kCategoryApplicationStatus);
-  set_status(indicator, kStatusActive);
+TrayIcon::TrayIcon(std::string id, void* indicator, std::filesystem::path icon_dir)
+    : id_(std::move(id)), indicator_(indicator), icon_dir_(std::move(icon_dir)) {}
+
+TrayIcon::~TrayIcon() {
+  menu_.reset();
+  g_object_unref(indicator_);
+}
+
+void TrayIcon::set_icon(const Image* icon) {
+  indicator_library()->set_icon(indicator_, icon ? icon_file(*icon, icon_dir_, id_).c_str() : "", nullptr);
+}
+
+void TrayIcon::set_menu(std::shared_ptr<MenuEntry> menu) {
+  menu_.reset();
+  if (!menu) return indicator_library()->set_menu(indicator_, nullptr);
+  menu_ = std::make_unique<ShownMenu>(std::move(menu), false, nullptr, [indicator = indicator_](GtkWidget* built) {
+    indicator_library()->set_menu(indicator, GTK_MENU(built));
+  });
+}
+
+void TrayIcon::set_title(const std::string& title) { indicator_library()->set_label(indicator_, title.c_str(), ""); }
+
+void TrayIcon::set_visible(bool visible) {
+  indicator_library()->set_status(indicator_, visible ? kStatusActive : kStatusPassive);
+}
+
+support::Result<std::shared_ptr<TrayIcon>> Trays::create(const std::string& id, const Image* icon) {
+  const auto* library = indicator_library();
+  if (library == nullptr) return support::fail("Failed to load ayatana-appindicator3 or appindicator3 dynamic library");
+  const auto icon_dir = std::filesystem::path(g_get_user_cache_dir()) / app_identifier_ / "tray";
+  const std::string icon_name = icon ? icon_file(*icon, icon_dir, id) : "";
+  auto tray = std::make_shared<TrayIcon>(id, library->create(id.c_str(), icon_name.c_str(), kCategoryApplicationStatus),
+                                         icon_dir);
+  tray->set_visible(true);
+  icons_[id] = tray;
+  return tray;
+}
+
+std::shared_ptr<TrayIcon> Trays::find(std::string_view id) const {
+  auto it = icons_.find(id);
+  return it == icons_.end() ? nullptr : it->second;
+}
+
+bool Trays::remove(std::string_view id) {
+  auto it = icons_.find(id);
+  if (it == icons_.end()) return false;
+  // A page may still hold the icon by a resource id; it leaves the panel now all the same.
+  it->second->set_visible(false);
+  icons_.erase(it);
+  return true;
 }
 
 }  // namespace wick

@@ -1,12 +1,57 @@
 #pragma once
-// The tray icon. The desktop's application-indicator library is loaded at run time; without
-// it the application cannot start.
-#include "context/context.h"
+// Tray icons, shown through the desktop's application-indicator library, which is loaded at
+// run time when the first icon is made. UI thread only.
+#include "shell/image.h"
+#include "shell/menu.h"
+#include "support/error.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
 
 namespace wick {
 
-// Creates the tray icon `id` showing `image`, with no title, tooltip or menu, kept until the
-// process ends. Panics when no indicator library loads.
-void create_tray_icon(const std::string& id, const context::Image& image, const std::string& app_identifier);
+class TrayIcon {
+ public:
+  TrayIcon(std::string id, void* indicator, std::filesystem::path icon_dir);
+  ~TrayIcon();
+  TrayIcon(const TrayIcon&) = delete;
+  TrayIcon& operator=(const TrayIcon&) = delete;
+
+  const std::string& id() const { return id_; }
+  // The indicator shows pictures from files: the pixels are written once into the icon
+  // directory, under a name that changes with them. Without an image the icon shows none.
+  void set_icon(const Image* icon);
+  // The menu the icon opens (on any click: the indicator reports no clicks of its own);
+  // nullptr removes it.
+  void set_menu(std::shared_ptr<MenuEntry> menu);
+  // Text beside the icon, where the panel shows such labels.
+  void set_title(const std::string& title);
+  void set_visible(bool visible);
+  void set_icon_dir(std::filesystem::path dir) { icon_dir_ = std::move(dir); }
+
+ private:
+  std::string id_;
+  void* indicator_;  // the library's object, released with the icon
+  std::filesystem::path icon_dir_;
+  std::unique_ptr<ShownMenu> menu_;
+};
+
+// The application's tray icons by id.
+class Trays {
+ public:
+  explicit Trays(std::string app_identifier) : app_identifier_(std::move(app_identifier)) {}
+
+  // Replaces an icon of the same id. Fails when no indicator library loads.
+  support::Result<std::shared_ptr<TrayIcon>> create(const std::string& id, const Image* icon);
+  std::shared_ptr<TrayIcon> find(std::string_view id) const;
+  bool remove(std::string_view id);
+
+ private:
+  std::string app_identifier_;
+  std::map<std::string, std::shared_ptr<TrayIcon>, std::less<>> icons_;
+};
 
 }  // namespace wick

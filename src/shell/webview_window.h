@@ -3,6 +3,8 @@
 // window boundary. GTK objects are touched on the UI thread only; the public operations
 // post there and hold the window weakly, so a request for a closed window is a no-op.
 #include "context/config.h"
+#include "shell/menu.h"
+#include "shell/ui_thread.h"
 #include "shell/window.h"
 
 #include <gtk/gtk.h>
@@ -54,6 +56,24 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   support::Result<> maximize() override;
   support::Result<> set_fullscreen(bool fullscreen) override;
 
+  support::Result<bool> has_flag(WindowFlag flag) const override;
+  support::Result<std::string> title() const override;
+  support::Result<double> scale_factor() const override;
+  support::Result<PhysicalPosition> inner_position() const override;
+  support::Result<PhysicalSize> outer_size() const override;
+  support::Result<PhysicalPosition> cursor_position() const override;
+  support::Result<Theme> theme() const override;
+  support::Result<PhysicalRect> webview_bounds() const override;
+  void hide() override;
+  void close() override;
+  void minimize() override;
+  void unmaximize() override;
+  void set_title(const std::string& title) override;
+  void start_dragging() override;
+  void toggle_devtools() override;
+  void set_menu(std::shared_ptr<MenuEntry> menu) override;
+  void popup_menu(std::shared_ptr<MenuEntry> menu, std::optional<PhysicalPosition> at) override;
+
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
 
@@ -76,6 +96,9 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
 
   static PhysicalSize inner_size_of(GtkWindow* window);
   static PhysicalPosition outer_position_of(GtkWindow* window);
+  static Monitor monitor_of(GdkMonitor* monitor, bool primary);
+  // Puts `bar` above the page, in place of the menu bar shown before (nullptr: none).
+  void show_menu_bar(GtkWidget* bar);
 
   // Emits the shell's own window events (resize, move, focus, close requests, ...).
   void connect_window_events();
@@ -87,6 +110,18 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   std::function<void(const std::string&)> on_destroyed_;
   const std::vector<std::unique_ptr<WebviewExtension>>* extensions_ = nullptr;  // the runtime's, lives until exit
   int width_ = -1, height_ = -1, x_ = G_MININT, y_ = G_MININT;                  // last reported, physical pixels
+  std::unique_ptr<ShownMenu> menu_bar_;
+  GtkWidget* menu_bar_widget_ = nullptr;
 };
+
+template <class T>
+support::Result<T> WebviewWindow::query(std::function<T(const WebviewWindow&)> fn) const {
+  auto weak = weak_from_this();
+  return ui::call([weak, &fn]() -> support::Result<T> {
+    auto self = weak.lock();
+    if (!self || self->window_ == nullptr) return support::fail("the window is gone");
+    return fn(*self);
+  });
+}
 
 }  // namespace wick

@@ -31,16 +31,6 @@ bool compositor_places_windows(GtkWindow* window) {
 
 }  // namespace
 
-template <class T>
-support::Result<T> WebviewWindow::query(std::function<T(const WebviewWindow&)> fn) const {
-  auto weak = weak_from_this();
-  return ui::call([weak, &fn]() -> support::Result<T> {
-    auto self = weak.lock();
-    if (!self || self->window_ == nullptr) return support::fail("the window is gone");
-    return fn(*self);
-  });
-}
-
 PhysicalSize WebviewWindow::inner_size_of(GtkWindow* window) {
   // Without client-side decorations and shadows, unlike the toplevel's configure size.
   int width = 0, height = 0;
@@ -90,16 +80,11 @@ support::Result<PhysicalPosition> WebviewWindow::outer_position() const {
 support::Result<std::vector<Monitor>> WebviewWindow::available_monitors() const {
   return query<std::vector<Monitor>>([](const WebviewWindow& w) {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w.window_));
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
     std::vector<Monitor> monitors;
     for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
       GdkMonitor* monitor = gdk_display_get_monitor(display, i);
-      GdkRectangle area;
-      gdk_monitor_get_geometry(monitor, &area);
-      const int scale = gdk_monitor_get_scale_factor(monitor);
-      monitors.push_back(
-          {{area.x * scale, area.y * scale},
-           {static_cast<std::uint32_t>(area.width * scale), static_cast<std::uint32_t>(area.height * scale)},
-           static_cast<double>(scale)});
+      monitors.push_back(monitor_of(monitor, monitor == primary || (primary == nullptr && i == 0)));
     }
     return monitors;
   });

@@ -9,6 +9,8 @@
 #include "support/error.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,11 +30,26 @@ struct PhysicalPosition {
   std::int32_t y = 0;
 };
 
+struct PhysicalRect {
+  PhysicalPosition position;
+  PhysicalSize size;
+};
+
 struct Monitor {
   PhysicalPosition position;
   PhysicalSize size;
   double scale_factor = 1;
+  std::string name;        // the output's connector ("HDMI-1"); empty where the display names none
+  PhysicalRect work_area;  // what panels and docks leave free
+  bool primary = false;    // the desktop's primary monitor (the first one where it names none)
 };
+
+// Yes-or-no facts about a window that have no query of their own.
+enum class WindowFlag { focused, resizable, maximizable, minimizable, closable, enabled, always_on_top };
+
+enum class Theme { light, dark };
+
+struct MenuEntry;
 
 class Window {
  public:
@@ -65,6 +82,34 @@ class Window {
   virtual support::Result<> set_inner_size(PhysicalSize size) = 0;
   virtual support::Result<> maximize() = 0;
   virtual support::Result<> set_fullscreen(bool fullscreen) = 0;
+
+  virtual support::Result<bool> has_flag(WindowFlag flag) const = 0;
+  virtual support::Result<std::string> title() const = 0;
+  virtual support::Result<double> scale_factor() const = 0;
+  // The top-left corner of the client area.
+  virtual support::Result<PhysicalPosition> inner_position() const = 0;
+  // The client area with the frame around it.
+  virtual support::Result<PhysicalSize> outer_size() const = 0;
+  // The pointer, in the desktop's coordinates.
+  virtual support::Result<PhysicalPosition> cursor_position() const = 0;
+  virtual support::Result<Theme> theme() const = 0;
+  // Where the web view sits in the client area.
+  virtual support::Result<PhysicalRect> webview_bounds() const = 0;
+
+  virtual void hide() = 0;
+  // As the frame's close button: a page that listens for close requests keeps the window.
+  virtual void close() = 0;
+  virtual void minimize() = 0;
+  virtual void unmaximize() = 0;
+  virtual void set_title(const std::string& title) = 0;
+  // The window follows the pointer until the pressed button is released (a drag region).
+  virtual void start_dragging() = 0;
+  // Opens or closes the web view's inspector, where the window's settings allow developer tools.
+  virtual void toggle_devtools() = 0;
+  // The window's menu bar; nullptr removes it.
+  virtual void set_menu(std::shared_ptr<MenuEntry> menu) = 0;
+  // Pops `menu` up at `at` in the client area, or at the pointer.
+  virtual void popup_menu(std::shared_ptr<MenuEntry> menu, std::optional<PhysicalPosition> at) = 0;
 };
 
 }  // namespace wick

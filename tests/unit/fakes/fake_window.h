@@ -55,6 +55,37 @@ class FakeWindow : public wick::Window {
     return act(on ? "set_fullscreen true" : "set_fullscreen false", [this, on] { fullscreen = on; });
   }
 
+  support::Result<bool> has_flag(wick::WindowFlag flag) const override { return ask("has_flag", flags.contains(flag)); }
+  support::Result<std::string> title() const override { return ask("title", window_title); }
+  support::Result<double> scale_factor() const override { return ask("scale_factor", scale); }
+  support::Result<wick::PhysicalPosition> inner_position() const override {
+    return ask("inner_position", inner_origin);
+  }
+  support::Result<wick::PhysicalSize> outer_size() const override { return ask("outer_size", frame_size); }
+  support::Result<wick::PhysicalPosition> cursor_position() const override { return ask("cursor_position", cursor); }
+  support::Result<wick::Theme> theme() const override { return ask("theme", window_theme); }
+  support::Result<wick::PhysicalRect> webview_bounds() const override { return ask("webview_bounds", webview); }
+
+  void hide() override {
+    (void)act("hide", [this] { visible = false; });
+  }
+  void close() override { (void)record("close"); }
+  void minimize() override {
+    (void)act("minimize", [this] { minimized = true; });
+  }
+  void unmaximize() override {
+    (void)act("unmaximize", [this] { maximized = false; });
+  }
+  void set_title(const std::string& title) override {
+    (void)act("set_title " + title, [this, title] { window_title = title; });
+  }
+  void start_dragging() override { (void)record("start_dragging"); }
+  void toggle_devtools() override { (void)record("toggle_devtools"); }
+  void set_menu(std::shared_ptr<wick::MenuEntry> menu) override { (void)record(menu ? "set_menu" : "set_menu none"); }
+  void popup_menu(std::shared_ptr<wick::MenuEntry>, std::optional<wick::PhysicalPosition> at) override {
+    (void)record(at ? "popup_menu " + std::to_string(at->x) + "," + std::to_string(at->y) : "popup_menu");
+  }
+
   std::vector<std::string> calls() const {
     std::lock_guard guard(lock_);
     return calls_;
@@ -65,6 +96,13 @@ class FakeWindow : public wick::Window {
   wick::PhysicalSize size{800, 600};
   wick::PhysicalPosition position{10, 20};
   std::vector<wick::Monitor> monitors{{{0, 0}, {1920, 1080}, 1}};
+  std::set<wick::WindowFlag> flags{wick::WindowFlag::resizable, wick::WindowFlag::closable};
+  std::string window_title = "fake";
+  double scale = 1;
+  wick::PhysicalPosition inner_origin{10, 40}, cursor{0, 0};
+  wick::PhysicalSize frame_size{800, 630};
+  wick::Theme window_theme = wick::Theme::light;
+  wick::PhysicalRect webview{{0, 0}, {800, 600}};
   std::set<std::string> failing;  // operation names (the first word of a call) that fail
   std::function<void(FakeWindow&)> on_action;
 
