@@ -20,6 +20,24 @@ std::vector<Command> app_commands(const App& app) {
                                   .transform([](std::string_view w) { return Json(w); })
                                   .value_or(nullptr)),
       constant("supports_multiple_windows", true),
+      // The group's events are a phone's (its back button): a listener here never hears one,
+      // so nothing is kept for it.
+      {"register_listener", Runs::on_ui_thread,
+       [](const Call& call) -> support::Result<Payload> {
+         auto event = call.required<std::string>("event");
+         if (!event) return support::error_of(event);
+         auto handler = call.channel("handler");
+         if (!handler) return support::error_of(handler);
+         return nullptr;
+       }},
+      {"remove_listener", Runs::on_ui_thread,
+       [](const Call& call) -> support::Result<Payload> {
+         auto event = call.required<std::string>("event");
+         if (!event) return support::error_of(event);
+         auto channel_id = call.required<std::uint32_t>("channelId");
+         if (!channel_id) return support::error_of(channel_id);
+         return nullptr;
+       }},
   };
 }
 

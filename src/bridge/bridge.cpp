@@ -152,8 +152,13 @@ void Bridge::attach(App& app) {
   std::vector<CommandGroup> builtins{
       {"app", app_commands(app)},
       {"event", event_commands(app, state_->pages)},
-      {"path", path_commands()},
+      {"path", path_commands(app.config().identifier)},
       {"resources", resources_commands(state_->shared_resources)},
+      {"window", window_commands(app)},
+      {"webview", webview_commands(app)},
+      {"image", image_commands()},
+      {"menu", menu_commands(app)},
+      {"tray", tray_commands(app)},
   };
   state_->dispatcher =
       std::make_unique<Dispatcher>(app, std::move(settings), std::move(builtins), state_->channel_data);

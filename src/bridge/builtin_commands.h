@@ -1,6 +1,7 @@
 #pragma once
-// The shell's built-in command groups that the bridge serves itself: "app", "path" and
-// "resources" (the "event" group is in event_commands.h, channel fetch in channels.h).
+// The shell's built-in command groups that the bridge serves itself: "app", "path",
+// "resources", "window", "webview", "image", "menu" and "tray" (the "event" group is in
+// event_commands.h, channel fetch in channels.h).
 #include "bridge/page.h"
 #include "shell/app.h"
 #include "shell/command.h"
@@ -31,7 +32,12 @@ class SharedResources {
 };
 
 std::vector<Command> app_commands(const App& app);
-std::vector<Command> path_commands();
+std::vector<Command> path_commands(std::string app_identifier);
 std::vector<Command> resources_commands(const std::shared_ptr<SharedResources>& shared);
+std::vector<Command> window_commands(const App& app);
+std::vector<Command> webview_commands(const App& app);
+std::vector<Command> image_commands();
+std::vector<Command> menu_commands(const App& app);
+std::vector<Command> tray_commands(App& app);
 
 }  // namespace wick::bridge

@@ -1,6 +1,8 @@
+#include "bridge/base_directory.h"
 #include "bridge/builtin_commands.h"
 
 #include <string_view>
+#include <system_error>
 
 namespace wick::bridge {
 namespace {
@@ -59,8 +61,8 @@ std::optional<std::string_view> file_name(std::string_view path) {
 
 }  // namespace
 
-std::vector<Command> path_commands() {
-  // Pure string work: answered on the UI thread at once.
+std::vector<Command> path_commands(std::string app_identifier) {
+  // String work (and a look at the environment): answered on the UI thread at once.
   auto command = [](std::string name, auto run) { return Command{std::move(name), Runs::on_ui_thread, run}; };
   return {
       command("normalize",
@@ -116,6 +118,31 @@ std::vector<Command> path_commands() {
                 auto path = call.required<std::string>("path");
                 if (!path) return support::error_of(path);
                 return path->starts_with('/');
+              }),
+      // From the working directory through each part in turn, an absolute part starting over.
+      command("resolve",
+              [](const Call& call) -> support::Result<Payload> {
+                auto paths = call.required<std::vector<std::string>>("paths");
+                if (!paths) return support::error_of(paths);
+                std::error_code error;
+                std::string resolved = std::filesystem::current_path(error).string();
+                if (error) return support::fail(error.message());
+                for (const auto& part : *paths)
+                  if (!part.empty()) resolved = part.starts_with('/') ? part : resolved + "/" + part;
+                resolved = normalize(resolved);
+                if (resolved.size() > 1 && resolved.ends_with('/')) resolved.pop_back();
+                return resolved;
+              }),
+      // `path` is taken inside the directory, even where it begins with a separator.
+      command("resolve_directory",
+              [app_identifier = std::move(app_identifier)](const Call& call) -> support::Result<Payload> {
+                auto directory = call.required<std::uint32_t>("directory");
+                if (!directory) return support::error_of(directory);
+                auto path = call.optional<std::string>("path");
+                if (!path) return support::error_of(path);
+                auto base = base_directory(*directory, app_identifier);
+                if (!base) return support::error_of(base);
+                return *path ? normalize(base->string() + "/" + **path) : base->string();
               }),
   };
 }

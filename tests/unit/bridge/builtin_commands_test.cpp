@@ -17,7 +17,7 @@ fakes::CommandAnswer run(const std::vector<Command>& commands, std::string_view 
 }
 
 TEST(PathCommands, Table) {
-  const auto commands = path_commands();
+  const auto commands = path_commands("io.vantle.test");
   struct Case {
     std::string command;
     nlohmann::json args;

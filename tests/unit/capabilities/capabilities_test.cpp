@@ -31,12 +31,12 @@ TEST(CapabilityTables, ResolveToTheGrantsOfTheMainWindow) {
       EXPECT_TRUE(grant.webviews.empty()) << entry.command;
     }
   }
-  EXPECT_EQ(grant_table().size(), 106u);
-  EXPECT_EQ(grants, 108u);
+  EXPECT_EQ(grant_table().size(), 107u);
+  EXPECT_EQ(grants, 109u);
   EXPECT_TRUE(denial_table().empty());
   const std::map<std::string, std::size_t> expected = {
       {"app", 8},   {"event", 4},   {"image", 5},   {"menu", 22},     {"path", 8},  {"resources", 1},
-      {"tray", 12}, {"webview", 4}, {"window", 36}, {"deep-link", 1}, {"shell", 1}, {"updater", 4},
+      {"tray", 12}, {"webview", 4}, {"window", 37}, {"deep-link", 1}, {"shell", 1}, {"updater", 4},
   };
   EXPECT_EQ(keys_per_group, expected);  // window-state has none
 }
@@ -54,6 +54,7 @@ TEST(CapabilityTables, LookUpCommandsByIdentifier) {
       {"plugin:app|wick_version", 1},
       {"plugin:window|set_focus", 1},
       {"plugin:window|close", 1},
+      {"plugin:window|start_dragging", 1},
       {"plugin:deep-link|get_current", 1},
       {"plugin:shell|open", 1},
       {"plugin:updater|download_and_install", 1},
