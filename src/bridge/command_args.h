@@ -15,8 +15,9 @@ namespace wick::bridge {
 // Members of the object argument `key`, read with the argument reader's failure texts.
 class ObjectArg {
  public:
-  // Fails unless `value` is an object; null reads as an empty one.
+  // Fails unless `value` is an object; null reads as an empty one. Reads `value` in place.
   static support::Result<ObjectArg> read(const Call& call, std::string_view key, const nlohmann::json& value);
+  static support::Result<ObjectArg> read(const Call& call, std::string_view key, nlohmann::json&& value) = delete;
 
   // The member's value, or nullptr when it is missing or null.
   const nlohmann::json* find(std::string_view member) const;
@@ -30,6 +31,7 @@ class ObjectArg {
   }
   support::Error invalid(std::string_view reason) const { return call_->invalid(key_, reason); }
   const Call& call() const { return *call_; }
+  std::string_view key() const { return key_; }
 
  private:
   ObjectArg(const Call& call, std::string_view key, const nlohmann::json* object)

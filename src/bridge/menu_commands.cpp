@@ -13,7 +13,7 @@
 namespace wick::bridge {
 namespace {
 
-using Answer = support::Result<Payload>;
+using Reply = support::Result<Payload>;
 
 // The menus shown as menu bars.
 struct MenuBars {
@@ -35,7 +35,7 @@ bool holds(const MenuEntry& menu, const MenuEntry* wanted) {
 }
 
 // Adds the call's `items` to the menu it names at `position` (the end when past it).
-Answer add_items(const Call& call, const AboutDefaults& about, std::optional<std::size_t> position) {
+Reply add_items(const Call& call, const AboutDefaults& about, std::optional<std::size_t> position) {
   auto menu = named_container(call);
   if (!menu) return support::error_of(menu);
   auto listed = call.required<std::vector<nlohmann::json>>("items");
@@ -130,7 +130,7 @@ std::shared_ptr<MenuEntry> default_menu(const AboutDefaults& about) {
 // A command on the entry the call names, answering `answer(entry)`.
 template <class F>
 Command on_entry(std::string name, F answer) {
-  return {std::move(name), Runs::on_ui_thread, [answer](const Call& call) -> Answer {
+  return {std::move(name), Runs::on_ui_thread, [answer](const Call& call) -> Reply {
             auto entry = named_entry(call);
             if (!entry) return support::error_of(entry);
             return answer(**entry, call);
@@ -140,7 +140,7 @@ Command on_entry(std::string name, F answer) {
 // A command that sets one member of the named entry from the argument `key`.
 template <class T, class F>
 Command setter(std::string name, std::string key, F apply) {
-  return on_entry(std::move(name), [key = std::move(key), apply](MenuEntry& entry, const Call& call) -> Answer {
+  return on_entry(std::move(name), [key = std::move(key), apply](MenuEntry& entry, const Call& call) -> Reply {
     auto value = call.optional<T>(key);
     if (!value) return support::error_of(value);
     if (auto done = apply(entry, std::move(*value), call); !done) return support::error_of(done);
@@ -168,7 +168,7 @@ std::vector<Command> menu_commands(const App& app) {
   };
   return {
       {"new", Runs::on_ui_thread,
-       [about](const Call& call) -> Answer {
+       [about](const Call& call) -> Reply {
          auto kind = call.required<MenuKind>("kind");
          if (!kind) return support::error_of(kind);
          auto options = call.optional<nlohmann::json>("options");
@@ -185,17 +185,17 @@ std::vector<Command> menu_commands(const App& app) {
          return Json::array({call.resources().add(*entry), (*entry)->id});
        }},
       {"create_default", Runs::on_ui_thread,
-       [about](const Call& call) -> Answer { return menu_reference(call, default_menu(about)); }},
+       [about](const Call& call) -> Reply { return menu_reference(call, default_menu(about)); }},
       {"append", Runs::on_ui_thread, [about](const Call& call) { return add_items(call, about, std::nullopt); }},
       {"prepend", Runs::on_ui_thread, [about](const Call& call) { return add_items(call, about, 0); }},
       {"insert", Runs::on_ui_thread,
-       [about](const Call& call) -> Answer {
+       [about](const Call& call) -> Reply {
          auto position = call.required<std::uint32_t>("position");
          if (!position) return support::error_of(position);
          return add_items(call, about, *position);
        }},
       {"remove", Runs::on_ui_thread,
-       [about](const Call& call) -> Answer {
+       [about](const Call& call) -> Reply {
          auto menu = named_container(call);
          if (!menu) return support::error_of(menu);
          auto item = call.required<nlohmann::json>("item");
@@ -208,7 +208,7 @@ std::vector<Command> menu_commands(const App& app) {
          return nullptr;
        }},
       {"remove_at", Runs::on_ui_thread,
-       [](const Call& call) -> Answer {
+       [](const Call& call) -> Reply {
          auto menu = named_container(call);
          if (!menu) return support::error_of(menu);
          auto position = call.required<std::uint32_t>("position");
@@ -221,7 +221,7 @@ std::vector<Command> menu_commands(const App& app) {
          return entry_reference(call, removed);
        }},
       {"items", Runs::on_ui_thread,
-       [](const Call& call) -> Answer {
+       [](const Call& call) -> Reply {
          auto menu = named_container(call);
          if (!menu) return support::error_of(menu);
          Json items = Json::array();
@@ -229,7 +229,7 @@ std::vector<Command> menu_commands(const App& app) {
          return items;
        }},
       {"get", Runs::on_ui_thread,
-       [](const Call& call) -> Answer {
+       [](const Call& call) -> Reply {
          auto menu = named_container(call);
          if (!menu) return support::error_of(menu);
          auto id = call.required<std::string>("id");
@@ -238,7 +238,7 @@ std::vector<Command> menu_commands(const App& app) {
          return found ? entry_reference(call, found) : Json(nullptr);
        }},
       {"popup", Runs::on_ui_thread,
-       [&app](const Call& call) -> Answer {
+       [&app](const Call& call) -> Reply {
          auto menu = named_container(call);
          if (!menu) return support::error_of(menu);
          auto window = named_window(app, call);
@@ -249,7 +249,7 @@ std::vector<Command> menu_commands(const App& app) {
          return nullptr;
        }},
       {"set_as_app_menu", Runs::on_ui_thread,
-       [&app, bars, set_window_menu](const Call& call) -> Answer {
+       [&app, bars, set_window_menu](const Call& call) -> Reply {
          auto rid = call.required<std::uint32_t>("rid");
          if (!rid) return support::error_of(rid);
          auto menu = entry_of(call, *rid, MenuKind::Menu);
@@ -259,7 +259,7 @@ std::vector<Command> menu_commands(const App& app) {
          return menu_reference(call, previous);
        }},
       {"set_as_window_menu", Runs::on_ui_thread,
-       [&app, bars, set_window_menu](const Call& call) -> Answer {
+       [&app, bars, set_window_menu](const Call& call) -> Reply {
          auto rid = call.required<std::uint32_t>("rid");
          if (!rid) return support::error_of(rid);
          auto menu = entry_of(call, *rid, MenuKind::Menu);
@@ -274,7 +274,7 @@ std::vector<Command> menu_commands(const App& app) {
        }},
       // Where the desktop keeps a window list and a help menu of its own; not here.
       {"set_as_windows_menu_for_nsapp", Runs::on_ui_thread,
-       [](const Call& call) -> Answer {
+       [](const Call& call) -> Reply {
          auto rid = call.required<std::uint32_t>("rid");
          if (!rid) return support::error_of(rid);
          auto menu = entry_of(call, *rid, MenuKind::Submenu);
@@ -282,17 +282,17 @@ std::vector<Command> menu_commands(const App& app) {
          return nullptr;
        }},
       {"set_as_help_menu_for_nsapp", Runs::on_ui_thread,
-       [](const Call& call) -> Answer {
+       [](const Call& call) -> Reply {
          auto rid = call.required<std::uint32_t>("rid");
          if (!rid) return support::error_of(rid);
          auto menu = entry_of(call, *rid, MenuKind::Submenu);
          if (!menu) return support::error_of(menu);
          return nullptr;
        }},
-      on_entry("text", [](MenuEntry& entry, const Call&) -> Answer { return entry.text; }),
-      on_entry("is_enabled", [](MenuEntry& entry, const Call&) -> Answer { return entry.enabled; }),
+      on_entry("text", [](MenuEntry& entry, const Call&) -> Reply { return entry.text; }),
+      on_entry("is_enabled", [](MenuEntry& entry, const Call&) -> Reply { return entry.enabled; }),
       on_entry("is_checked",
-               [](MenuEntry& entry, const Call&) -> Answer {
+               [](MenuEntry& entry, const Call&) -> Reply {
                  if (auto check = check_kind(entry, MenuKind::Check, "is never checked"); !check)
                    return support::error_of(check);
                  return entry.checked;

@@ -70,7 +70,8 @@ support::Result<> read_predefined(const ObjectArg& options, MenuEntry& entry, co
   entry.predefined = predefined.item;
   entry.text = predefined.text;
   if (predefined.item != PredefinedItem::about) return {};
-  auto metadata = ObjectArg::read(options.call(), "item", about_options ? *about_options : nlohmann::json());
+  static const nlohmann::json kNoMetadata;
+  auto metadata = ObjectArg::read(options.call(), options.key(), about_options ? *about_options : kNoMetadata);
   if (!metadata) return support::error_of(metadata);
   auto about_name = metadata->optional<std::string>("name");
   if (!about_name) return support::error_of(about_name);

@@ -10,7 +10,7 @@
 namespace wick::bridge {
 namespace {
 
-using Answer = support::Result<Payload>;
+using Reply = support::Result<Payload>;
 
 // The menu a tray shows: [rid, kind] of a menu or submenu the page made, or null for none.
 support::Result<std::shared_ptr<MenuEntry>> tray_menu(const Call& call, std::string_view key,
@@ -37,7 +37,7 @@ support::Result<> apply_icon(const Call& call, TrayIcon& tray, std::string_view 
 // A command on the tray the call's `rid` names, with the argument `key` (null when missing).
 template <class F>
 Command on_tray(std::string name, std::string key, F apply) {
-  return {std::move(name), Runs::on_ui_thread, [key = std::move(key), apply](const Call& call) -> Answer {
+  return {std::move(name), Runs::on_ui_thread, [key = std::move(key), apply](const Call& call) -> Reply {
             auto rid = call.required<std::uint32_t>("rid");
             if (!rid) return support::error_of(rid);
             auto tray = call.resources().get<TrayIcon>(*rid);
@@ -93,24 +93,25 @@ support::Result<std::shared_ptr<TrayIcon>> create_tray(App& app, const Call& cal
 std::vector<Command> tray_commands(App& app) {
   return {
       {"new", Runs::on_ui_thread,
-       [&app](const Call& call) -> Answer {
+       [&app](const Call& call) -> Reply {
          auto given = call.optional<nlohmann::json>("options");
          if (!given) return support::error_of(given);
-         auto options = ObjectArg::read(call, "options", given->value_or(nullptr));
+         const auto object = given->value_or(nullptr);
+         auto options = ObjectArg::read(call, "options", object);
          if (!options) return support::error_of(options);
          auto tray = create_tray(app, call, *options);
          if (!tray) return support::error_of(tray);
          return Json::array({call.resources().add(*tray), (*tray)->id()});
        }},
       {"get_by_id", Runs::on_ui_thread,
-       [&app](const Call& call) -> Answer {
+       [&app](const Call& call) -> Reply {
          auto id = call.required<std::string>("id");
          if (!id) return support::error_of(id);
          auto tray = app.trays().find(*id);
          return tray ? Json(call.resources().add(tray)) : Json(nullptr);
        }},
       {"remove_by_id", Runs::on_ui_thread,
-       [&app](const Call& call) -> Answer {
+       [&app](const Call& call) -> Reply {
          auto id = call.required<std::string>("id");
          if (!id) return support::error_of(id);
          app.trays().remove(*id);

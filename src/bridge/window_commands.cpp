@@ -8,7 +8,7 @@
 namespace wick::bridge {
 namespace {
 
-using Answer = support::Result<Payload>;
+using Reply = support::Result<Payload>;
 
 support::Result<std::shared_ptr<Window>> target_window(const App& app, const Call& call) {
   auto label = call.optional<std::string>("label");
@@ -21,7 +21,7 @@ support::Result<std::shared_ptr<Window>> target_window(const App& app, const Cal
 // A command that answers from the target window.
 template <class F>
 Command on_window(const App& app, std::string name, F answer) {
-  return {std::move(name), Runs::on_ui_thread, [&app, answer](const Call& call) -> Answer {
+  return {std::move(name), Runs::on_ui_thread, [&app, answer](const Call& call) -> Reply {
             auto window = target_window(app, call);
             if (!window) return support::error_of(window);
             return answer(**window, call);
@@ -30,7 +30,7 @@ Command on_window(const App& app, std::string name, F answer) {
 
 // A query's value as the page sees it.
 template <class T, class F>
-Answer answer_with(support::Result<T> value, F to_json) {
+Reply answer_with(support::Result<T> value, F to_json) {
   if (!value) return support::error_of(value);
   return Json(to_json(*value));
 }
@@ -59,7 +59,7 @@ std::int64_t overlap(const PhysicalRect& a, const PhysicalRect& b) {
 
 // The monitor `chosen` picks among the window's monitors, or null.
 template <class F>
-Answer one_monitor(const Window& window, F chosen) {
+Reply one_monitor(const Window& window, F chosen) {
   auto monitors = window.available_monitors();
   if (!monitors) return support::error_of(monitors);
   auto picked = chosen(*monitors);
@@ -69,7 +69,7 @@ Answer one_monitor(const Window& window, F chosen) {
 
 using Found = support::Result<const Monitor*>;
 
-Answer current_monitor(Window& window, const Call&) {
+Reply current_monitor(Window& window, const Call&) {
   return one_monitor(window, [&window](const std::vector<Monitor>& monitors) -> Found {
     auto position = window.outer_position();
     if (!position) return support::error_of(position);
@@ -88,14 +88,14 @@ Answer current_monitor(Window& window, const Call&) {
   });
 }
 
-Answer primary_monitor(Window& window, const Call&) {
+Reply primary_monitor(Window& window, const Call&) {
   return one_monitor(window, [](const std::vector<Monitor>& monitors) -> Found {
     auto primary = std::ranges::find(monitors, true, &Monitor::primary);
     return primary == monitors.end() ? nullptr : &*primary;
   });
 }
 
-Answer monitor_from_point(Window& window, const Call& call) {
+Reply monitor_from_point(Window& window, const Call& call) {
   auto x = call.required<double>("x");
   if (!x) return support::error_of(x);
   auto y = call.required<double>("y");
@@ -109,7 +109,7 @@ Answer monitor_from_point(Window& window, const Call& call) {
 }
 
 // Maximizes a window that is not, restores one that is.
-Answer toggle_maximize(Window& window) {
+Reply toggle_maximize(Window& window) {
   auto maximized = window.is_maximized();
   if (!maximized) return support::error_of(maximized);
   if (*maximized)
@@ -119,13 +119,13 @@ Answer toggle_maximize(Window& window) {
   return nullptr;
 }
 
-Answer flag_of(support::Result<bool> flag) {
+Reply flag_of(support::Result<bool> flag) {
   return answer_with(std::move(flag), [](bool on) { return on; });
 }
 
 std::vector<Command> flag_queries(const App& app) {
   // The window's yes-or-no facts, one command each.
-  using Query = Answer (*)(Window&, const Call&);
+  using Query = Reply (*)(Window&, const Call&);
   const std::pair<const char*, Query> queries[] = {
       {"is_fullscreen", [](Window& w, const Call&) { return flag_of(w.is_fullscreen()); }},
       {"is_minimized", [](Window& w, const Call&) { return flag_of(w.is_minimized()); }},
@@ -157,7 +157,7 @@ support::Result<std::shared_ptr<Window>> target_webview(const App& app, const Ca
 
 template <class F>
 Command on_webview(const App& app, std::string name, F answer) {
-  return {std::move(name), Runs::on_ui_thread, [&app, answer](const Call& call) -> Answer {
+  return {std::move(name), Runs::on_ui_thread, [&app, answer](const Call& call) -> Reply {
             auto window = target_webview(app, call);
             if (!window) return support::error_of(window);
             auto bounds = (*window)->webview_bounds();
@@ -171,13 +171,13 @@ Command on_webview(const App& app, std::string name, F answer) {
 std::vector<Command> window_commands(const App& app) {
   auto commands = flag_queries(app);
   auto action = [&app](std::string name, void (*act)(Window&)) {
-    return on_window(app, std::move(name), [act](Window& w, const Call&) -> Answer {
+    return on_window(app, std::move(name), [act](Window& w, const Call&) -> Reply {
       act(w);
       return nullptr;
     });
   };
   std::vector<Command> rest{
-      {"get_all_windows", Runs::on_ui_thread, [&app](const Call&) -> Answer { return Json(app.window_labels()); }},
+      {"get_all_windows", Runs::on_ui_thread, [&app](const Call&) -> Reply { return Json(app.window_labels()); }},
       on_window(app, "title", [](Window& w, const Call&) { return answer_with(w.title(), [](auto& t) { return t; }); }),
       on_window(app, "scale_factor",
                 [](Window& w, const Call&) { return answer_with(w.scale_factor(), [](double s) { return s; }); }),
@@ -205,8 +205,8 @@ std::vector<Command> window_commands(const App& app) {
       on_window(app, "primary_monitor", primary_monitor),
       on_window(app, "monitor_from_point", monitor_from_point),
       // A phone's activity and a tablet's scene: a desktop window has neither.
-      on_window(app, "activity_name", [](Window&, const Call&) -> Answer { return nullptr; }),
-      on_window(app, "scene_identifier", [](Window&, const Call&) -> Answer { return nullptr; }),
+      on_window(app, "activity_name", [](Window&, const Call&) -> Reply { return nullptr; }),
+      on_window(app, "scene_identifier", [](Window&, const Call&) -> Reply { return nullptr; }),
       action("show", [](Window& w) { (void)w.show(); }),
       action("hide", [](Window& w) { w.hide(); }),
       action("close", [](Window& w) { w.close(); }),
@@ -217,13 +217,13 @@ std::vector<Command> window_commands(const App& app) {
       on_window(app, "toggle_maximize", [](Window& w, const Call&) { return toggle_maximize(w); }),
       // The drag regions' double click: only a window that can be resized changes.
       on_window(app, "internal_toggle_maximize",
-                [](Window& w, const Call&) -> Answer {
+                [](Window& w, const Call&) -> Reply {
                   auto resizable = w.has_flag(WindowFlag::resizable);
                   if (!resizable) return support::error_of(resizable);
                   return *resizable ? toggle_maximize(w) : nullptr;
                 }),
       on_window(app, "set_title",
-                [](Window& w, const Call& call) -> Answer {
+                [](Window& w, const Call& call) -> Reply {
                   auto title = call.required<std::string>("value");
                   if (!title) return support::error_of(title);
                   w.set_title(*title);
@@ -237,7 +237,7 @@ std::vector<Command> window_commands(const App& app) {
 std::vector<Command> webview_commands(const App& app) {
   return {
       {"get_all_webviews", Runs::on_ui_thread,
-       [&app](const Call&) -> Answer {
+       [&app](const Call&) -> Reply {
          Json all = Json::array();
          for (const auto& label : app.window_labels())
            if (auto window = app.window(label))
@@ -245,10 +245,10 @@ std::vector<Command> webview_commands(const App& app) {
          return all;
        }},
       on_webview(app, "webview_position",
-                 [](const PhysicalRect& bounds) -> Answer { return position_json(bounds.position); }),
-      on_webview(app, "webview_size", [](const PhysicalRect& bounds) -> Answer { return size_json(bounds.size); }),
+                 [](const PhysicalRect& bounds) -> Reply { return position_json(bounds.position); }),
+      on_webview(app, "webview_size", [](const PhysicalRect& bounds) -> Reply { return size_json(bounds.size); }),
       {"internal_toggle_devtools", Runs::on_ui_thread,
-       [&app](const Call& call) -> Answer {
+       [&app](const Call& call) -> Reply {
          auto window = target_webview(app, call);
          if (!window) return support::error_of(window);
          (*window)->toggle_devtools();

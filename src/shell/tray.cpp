@@ -77,10 +77,13 @@ void TrayIcon::set_icon(const Image* icon) {
 
 void TrayIcon::set_menu(std::shared_ptr<MenuEntry> menu) {
   menu_.reset();
-  if (!menu) return indicator_library()->set_menu(indicator_, nullptr);
-  menu_ = std::make_unique<ShownMenu>(std::move(menu), false, nullptr, [indicator = indicator_](GtkWidget* built) {
-    indicator_library()->set_menu(indicator, GTK_MENU(built));
-  });
+  // The indicator keeps its own reference to the menu it shows; it takes no "none".
+  auto show = [indicator = indicator_](GtkWidget* built) {
+    const auto owned = support::GRef<GtkWidget>::ref(built);
+    indicator_library()->set_menu(indicator, GTK_MENU(owned.get()));
+  };
+  if (!menu) return show(gtk_menu_new());
+  menu_ = std::make_unique<ShownMenu>(std::move(menu), false, nullptr, show);
 }
 
 void TrayIcon::set_title(const std::string& title) { indicator_library()->set_label(indicator_, title.c_str(), ""); }

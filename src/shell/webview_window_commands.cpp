@@ -107,9 +107,10 @@ support::Result<Theme> WebviewWindow::theme() const {
   return query<Theme>([](const WebviewWindow& w) {
     // The application's own preference, else the theme's name ("Adwaita-dark", "Adwaita:dark").
     gboolean prefer_dark = FALSE;
-    support::GChars name;
+    gchar* theme_name = nullptr;
     g_object_get(gtk_widget_get_settings(GTK_WIDGET(w.window_)), "gtk-application-prefer-dark-theme", &prefer_dark,
-                 "gtk-theme-name", support::out(name), nullptr);
+                 "gtk-theme-name", &theme_name, nullptr);
+    const support::GChars name(theme_name);
     const std::string_view theme = name ? name.get() : "";
     return prefer_dark || theme.ends_with("-dark") || theme.ends_with(":dark") ? Theme::dark : Theme::light;
   });
