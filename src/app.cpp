@@ -106,21 +106,28 @@ void follow_app_link(wick::App& app, const std::string& link) {
 
 }  // namespace
 
+AppParts make_app_parts() {
+  auto browsing = browsing::make_browsing({follow_app_link});
+  AppParts parts;
+  parts.plugins.push_back(std::make_unique<single_instance::SingleInstancePlugin>(on_second_instance));
+  parts.plugins.push_back(std::make_unique<deep_link::DeepLinkPlugin>());
+  parts.plugins.push_back(std::make_unique<updater::UpdaterPlugin>());
+  parts.plugins.push_back(std::make_unique<opener::OpenerPlugin>());
+  parts.plugins.push_back(std::make_unique<window_state::WindowStatePlugin>());
+  parts.plugins.push_back(std::move(browsing.plugin));
+  parts.extensions.push_back(std::make_unique<wick::bridge::Bridge>());
+  parts.extensions.push_back(std::move(browsing.extension));
+  return parts;
+}
+
 void run() {
   support::log::init_from_environment();
   auto context = build_context_on_own_thread();
-  auto browsing = browsing::make_browsing({follow_app_link});
-  auto built = wick::Builder()
-                   .plugin(std::make_unique<single_instance::SingleInstancePlugin>(on_second_instance))
-                   .plugin(std::make_unique<deep_link::DeepLinkPlugin>())
-                   .plugin(std::make_unique<updater::UpdaterPlugin>())
-                   .plugin(std::make_unique<opener::OpenerPlugin>())
-                   .plugin(std::make_unique<window_state::WindowStatePlugin>())
-                   .plugin(std::move(browsing.plugin))
-                   .extension(std::make_unique<wick::bridge::Bridge>())
-                   .extension(std::move(browsing.extension))
-                   .setup(setup)
-                   .build(std::move(context), support::process_args());
+  auto parts = make_app_parts();
+  wick::Builder builder;
+  for (auto& plugin : parts.plugins) builder.plugin(std::move(plugin));
+  for (auto& extension : parts.extensions) builder.extension(std::move(extension));
+  auto built = builder.setup(setup).build(std::move(context), support::process_args());
   if (!built)
     support::panic(fmt::format("error while running vantle desktop: Error {{ message: {} }}",
                                nlohmann::json(built.error().message).dump()));

@@ -3,8 +3,10 @@
 // hand-over callback, on top of the `wick` shell.
 #include "shell/app.h"
 #include "shell/events.h"
+#include "shell/webview_extension.h"
 #include "shell/window.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,14 @@ namespace vantle {
 
 // Builds and runs the application. Never returns: the event loop ends the process.
 [[noreturn]] void run();
+
+// What run() builds the application from: the plugins in their registration order and the
+// web views' extensions in theirs.
+struct AppParts {
+  std::vector<std::unique_ptr<wick::Plugin>> plugins;
+  std::vector<std::unique_ptr<wick::WebviewExtension>> extensions;
+};
+AppParts make_app_parts();
 
 // The set-up hook: registers the link scheme with the desktop, then installs the link-event
 // handler. Runs once, on the loop's first turn, after the main window exists.

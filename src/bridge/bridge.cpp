@@ -124,6 +124,21 @@ void on_ipc_request(WebKitURISchemeRequest* request, Bridge::State& state) {
 
 }  // namespace
 
+std::vector<CommandGroup> builtin_groups(App& app, const std::shared_ptr<Pages>& pages,
+                                         const std::shared_ptr<SharedResources>& shared) {
+  return {
+      {"app", app_commands(app)},
+      {"event", event_commands(app, pages)},
+      {"path", path_commands(app.config().identifier)},
+      {"resources", resources_commands(shared)},
+      {"window", window_commands(app)},
+      {"webview", webview_commands(app)},
+      {"image", image_commands()},
+      {"menu", menu_commands(app)},
+      {"tray", tray_commands(app)},
+  };
+}
+
 std::string installed_web_extension_dir() {
   auto executable = support::xdg::executable_path();
   if (!executable) return {};
@@ -149,19 +164,8 @@ void Bridge::attach(App& app) {
   Dispatcher::Settings settings{
       state_->invoke_key, {std::string(kLocalContentScheme), std::string(kIpcScheme)}, state_->options.access};
   for (const auto& scheme : state_->options.local_schemes) settings.custom_schemes.insert(scheme);
-  std::vector<CommandGroup> builtins{
-      {"app", app_commands(app)},
-      {"event", event_commands(app, state_->pages)},
-      {"path", path_commands(app.config().identifier)},
-      {"resources", resources_commands(state_->shared_resources)},
-      {"window", window_commands(app)},
-      {"webview", webview_commands(app)},
-      {"image", image_commands()},
-      {"menu", menu_commands(app)},
-      {"tray", tray_commands(app)},
-  };
-  state_->dispatcher =
-      std::make_unique<Dispatcher>(app, std::move(settings), std::move(builtins), state_->channel_data);
+  state_->dispatcher = std::make_unique<Dispatcher>(
+      app, std::move(settings), builtin_groups(app, state_->pages, state_->shared_resources), state_->channel_data);
   app.events().set_page_sink([pages = state_->pages](const std::string& webview, std::string_view name,
                                                      const std::string& payload,
                                                      const std::vector<std::uint32_t>& ids) {

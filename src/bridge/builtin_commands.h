@@ -2,6 +2,7 @@
 // The shell's built-in command groups that the bridge serves itself: "app", "path",
 // "resources", "window", "webview", "image", "menu" and "tray" (the "event" group is in
 // event_commands.h, channel fetch in channels.h).
+#include "bridge/dispatcher.h"
 #include "bridge/page.h"
 #include "shell/app.h"
 #include "shell/command.h"
@@ -30,6 +31,10 @@ class SharedResources {
   std::map<std::string, std::shared_ptr<ResourceTable>, std::less<>> windows_;
   std::shared_ptr<ResourceTable> app_ = std::make_shared<ResourceTable>();
 };
+
+// Every built-in group, as the bridge serves them.
+std::vector<CommandGroup> builtin_groups(App& app, const std::shared_ptr<Pages>& pages,
+                                         const std::shared_ptr<SharedResources>& shared);
 
 std::vector<Command> app_commands(const App& app);
 std::vector<Command> path_commands(std::string app_identifier);
