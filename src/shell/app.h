@@ -36,6 +36,9 @@ class App {
 
   // Window registry; safe from any thread. A window is gone once it is destroyed.
   std::shared_ptr<Window> window(std::string_view label) const;
+  // The app's main window: the first configured one ("main" unless the configuration says
+  // otherwise), while it exists.
+  std::shared_ptr<Window> main_window() const;
   void add_window(std::shared_ptr<Window> window);
   void remove_window(std::string_view label);
   std::size_t window_count() const;

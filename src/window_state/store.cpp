@@ -43,8 +43,7 @@ support::Result<> read_into(U& target, const support::Result<T>& value) {
 bool yes(const support::Result<bool>& answer) { return answer.value_or(false); }
 
 support::Result<> apply(wick::Window& window, const WindowState& state, StateFlags flags) {
-  if (has(flags, kDecorations))
-    if (auto done = window.set_decorations(state.decorated); !done) return done;
+  if (has(flags, kDecorations)) window.set_decorations(state.decorated);
   if (has(flags, kPosition)) {
     auto monitors = window.available_monitors();
     if (!monitors) return support::error_of(monitors);
@@ -53,15 +52,11 @@ support::Result<> apply(wick::Window& window, const WindowState& state, StateFla
     const wick::PhysicalPosition target =
         state.maximized ? wick::PhysicalPosition{state.prev_x, state.prev_y} : wick::PhysicalPosition{state.x, state.y};
     for (const auto& monitor : *monitors)
-      if (intersects(monitor, {state.x, state.y}, {state.width, state.height}))
-        if (auto done = window.set_outer_position(target); !done) return done;
+      if (intersects(monitor, {state.x, state.y}, {state.width, state.height})) window.set_outer_position(target);
   }
-  if (has(flags, kSize))
-    if (auto done = window.set_inner_size({state.width, state.height}); !done) return done;
-  if (has(flags, kMaximized) && state.maximized)
-    if (auto done = window.maximize(); !done) return done;
-  if (has(flags, kFullscreen))
-    if (auto done = window.set_fullscreen(state.fullscreen); !done) return done;
+  if (has(flags, kSize)) window.set_inner_size({state.width, state.height});
+  if (has(flags, kMaximized) && state.maximized) window.maximize();
+  if (has(flags, kFullscreen)) window.set_fullscreen(state.fullscreen);
   return {};
 }
 
@@ -125,8 +120,8 @@ support::Result<> Store::restore(wick::Window& window, StateFlags flags) {
     cache_.insert_or_assign(window.label(), *live);
   }
   if (has(flags, kVisible) && show) {
-    if (auto shown = window.show(); !shown) return shown;
-    return window.set_focus();
+    window.show();
+    window.set_focus();
   }
   return {};
 }

@@ -60,15 +60,10 @@ TEST(Restore, AMaximizedWindowGoesToItsPreviousPositionOncePerMonitorThenMaximiz
                    "set_inner_size 1000x700", "maximize", "set_fullscreen false"}));
 }
 
-TEST(Restore, StopsAtTheFirstFailingOperation) {
+// Actions cannot fail; a query that does (the window went away) stops the restore there.
+TEST(Restore, StopsAtTheFirstFailingQuery) {
   const std::pair<std::string, Calls> cases[] = {
-      {"set_decorations", {"set_decorations false"}},
       {"available_monitors", {"set_decorations false", "available_monitors"}},
-      {"set_inner_size",
-       {"set_decorations false", "available_monitors", "set_outer_position 50,60", "set_inner_size 1000x700"}},
-      {"focus",
-       {"set_decorations false", "available_monitors", "set_outer_position 50,60", "set_inner_size 1000x700",
-        "set_fullscreen true", "show", "focus"}},
   };
   for (const auto& [failing, calls] : cases) {
     Store store;
