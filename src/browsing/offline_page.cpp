@@ -69,33 +69,31 @@ std::string escape_html(std::string_view text) {
   return out;
 }
 
-Unreachable unreachable_for_error(std::string_view host, const GError* error) {
+Unreachable unreachable_for(std::string_view host, UnreachableKind kind) {
   const auto who = named(host);
-  std::string detail = fmt::format("{} cannot be reached right now.", who);
-  if (error != nullptr && error->domain == G_RESOLVER_ERROR) {
-    detail = fmt::format("{} could not be found. The network may be down.", who);
-  } else if (error != nullptr && error->domain == G_TLS_ERROR) {
-    detail = fmt::format("The secure connection to {} failed.", who);
-  } else if (error != nullptr && error->domain == G_IO_ERROR) {
-    switch (error->code) {
-      case G_IO_ERROR_CONNECTION_REFUSED:
-        detail = fmt::format("{} refused the connection.", who);
-        break;
-      case G_IO_ERROR_TIMED_OUT:
-        detail = fmt::format("{} took too long to answer.", who);
-        break;
-      case G_IO_ERROR_NETWORK_UNREACHABLE:
-        detail = "The network is unreachable.";
-        break;
-      case G_IO_ERROR_HOST_UNREACHABLE:
-        detail = fmt::format("{} cannot be reached from this network.", who);
-        break;
-      case G_IO_ERROR_CONNECTION_CLOSED:
-        detail = fmt::format("The connection to {} was closed.", who);
-        break;
-      default:
-        break;
-    }
+  std::string detail;
+  switch (kind) {
+    case UnreachableKind::name_not_found:
+      detail = fmt::format("{} could not be found. The network may be down.", who);
+      break;
+    case UnreachableKind::refused:
+      detail = fmt::format("{} refused the connection.", who);
+      break;
+    case UnreachableKind::closed:
+      detail = fmt::format("The connection to {} was closed.", who);
+      break;
+    case UnreachableKind::timed_out:
+      detail = fmt::format("{} took too long to answer.", who);
+      break;
+    case UnreachableKind::network_unreachable:
+      detail = "The network is unreachable.";
+      break;
+    case UnreachableKind::host_unreachable:
+      detail = fmt::format("{} cannot be reached from this network.", who);
+      break;
+    case UnreachableKind::secure_connection_failed:
+      detail = fmt::format("The secure connection to {} failed.", who);
+      break;
   }
   return {std::string(kCannotReach), std::move(detail), true};
 }

@@ -2,7 +2,7 @@
 // The page a window shows when the web app cannot be reached, in the look of the loading
 // page: what happened in one sentence, whether the app keeps trying, and a link to try at
 // once. It has no script. Every text that comes from the failed address is escaped.
-#include <glib.h>
+#include "browsing/load_errors.h"
 
 #include <cstdint>
 #include <string>
@@ -16,8 +16,8 @@ struct Unreachable {
   bool retrying = true;  // false: the app will not try again by itself
 };
 
-// Why a load of a page on `host` failed, from the engine's error.
-Unreachable unreachable_for_error(std::string_view host, const GError* error);
+// Why a load of a page on `host` failed.
+Unreachable unreachable_for(std::string_view host, UnreachableKind kind);
 // A certificate the app does not trust (flags as GTlsCertificateFlags): never retried.
 Unreachable unreachable_for_certificate(std::string_view host, unsigned tls_flags);
 // A gateway's error status (502, 503, 504) with no page of its own.
