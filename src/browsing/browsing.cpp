@@ -1,5 +1,6 @@
 #include "browsing/browsing.h"
 
+#include "browsing/crash_recovery.h"
 #include "browsing/downloads.h"
 #include "browsing/media_permissions.h"
 #include "browsing/offline.h"
@@ -57,10 +58,12 @@ class Core {
 
   // Each part at its stage of the view's pipeline: the offline page takes its own "Try again
   // now" link before the link policy sees it, and the link policy refuses before anything is
-  // downloaded. Pop-ups get no offline page, zoom keys or unread count.
+  // downloaded. Pop-ups get no offline page, zoom keys or unread count; every view recovers
+  // from the end of its web process.
   void attach(wick::View& view) {
     if (!router_) return;
     if (view.app_window()) view.add(wick::Stage::error_page, offline_->handler_for(view));
+    view.add(wick::Stage::recovery, make_crash_recovery(view.app().config().product_name));
     view.add(wick::Stage::routing, router_->handler_for(view));
     view.add(wick::Stage::downloads, downloads_->handler_for(view));
     view.add(wick::Stage::notifications, web_notifications_->handler_for(view));

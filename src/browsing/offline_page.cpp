@@ -21,7 +21,7 @@ std::string named(std::string_view host) { return host.empty() ? std::string("Th
 
 // Replaces every `{{key}}` of the template with its (already escaped) value, in one pass:
 // a value is never searched for keys itself.
-std::string fill(std::string_view page, const std::array<std::pair<std::string_view, std::string>, 5>& values) {
+std::string fill(std::string_view page, const std::array<std::pair<std::string_view, std::string>, 6>& values) {
   std::string out;
   for (std::size_t at = 0;;) {
     const auto open = page.find("{{", at);
@@ -129,12 +129,24 @@ Unreachable unreachable_for_status(std::string_view host, unsigned status) {
 }
 
 std::string render_offline_page(const Unreachable& what, std::string_view retry_uri) {
+  return render_status_page({
+      .busy = what.retrying,
+      .headline = what.headline,
+      .detail = what.detail,
+      .status = what.retrying ? "Retrying…" : "Vantle will not connect to it.",
+      .link_label = "Try again now",
+      .link = std::string(retry_uri),
+  });
+}
+
+std::string render_status_page(const StatusPage& page) {
   return fill(page_template(), {{
-                                   {"state", what.retrying ? "retrying" : "stopped"},
-                                   {"headline", escape_html(what.headline)},
-                                   {"detail", escape_html(what.detail)},
-                                   {"status", what.retrying ? "Retrying…" : "Vantle will not connect to it."},
-                                   {"retry", escape_html(retry_uri)},
+                                   {"state", page.busy ? "retrying" : "stopped"},
+                                   {"headline", escape_html(page.headline)},
+                                   {"detail", escape_html(page.detail)},
+                                   {"status", escape_html(page.status)},
+                                   {"link_label", escape_html(page.link_label)},
+                                   {"link", escape_html(page.link)},
                                }});
 }
 

@@ -26,6 +26,17 @@ Unreachable unreachable_for_status(std::string_view host, unsigned status);
 // The whole page; `retry_uri` is where "Try again now" leads.
 std::string render_offline_page(const Unreachable& what, std::string_view retry_uri);
 
+// A page of the app's own in the offline page's look; every text is escaped.
+struct StatusPage {
+  bool busy = false;  // the loader moves: the app is still at it
+  std::string headline;
+  std::string detail;  // one sentence
+  std::string status;  // a few words before the link
+  std::string link_label;
+  std::string link;
+};
+std::string render_status_page(const StatusPage& page);
+
 // `text` safe inside HTML text and quoted attribute values.
 std::string escape_html(std::string_view text);
 
