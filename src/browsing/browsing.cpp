@@ -2,6 +2,7 @@
 
 #include "browsing/crash_recovery.h"
 #include "browsing/downloads.h"
+#include "browsing/engine_notifications.h"
 #include "browsing/media_permissions.h"
 #include "browsing/offline.h"
 #include "browsing/preference_store.h"
@@ -47,6 +48,13 @@ class Core {
     downloads_ = std::make_shared<Downloads>(app, notifications);
     offline_ = std::make_shared<OfflinePages>();
     web_notifications_ = std::make_shared<WebNotifications>(notifications, rules.app_origin);
+    // A service worker's notification has no view: a click on it brings the main window forward.
+    engine_notifications_ = std::make_unique<EngineNotifications>(config.product_name, config.identifier, [&app] {
+      if (auto window = app.main_window()) {
+        window->show();
+        window->set_focus();
+      }
+    });
     auto preferences = open_preferences(app);
     media_ = std::make_shared<MediaPermissions>(preferences, rules.app_origin, config.product_name);
     zoom_ = std::make_shared<ZoomAndReload>(preferences);
@@ -84,6 +92,7 @@ class Core {
   std::shared_ptr<Downloads> downloads_;
   std::shared_ptr<OfflinePages> offline_;
   std::shared_ptr<WebNotifications> web_notifications_;
+  std::unique_ptr<EngineNotifications> engine_notifications_;
   std::shared_ptr<MediaPermissions> media_;
   std::shared_ptr<ZoomAndReload> zoom_;
   std::shared_ptr<UnreadBadge> badge_;
