@@ -56,10 +56,16 @@ void WindowStatePlugin::track(wick::App& app, const std::shared_ptr<wick::Window
   const wick::EventTarget target{wick::EventTarget::Kind::Window, window->label()};
   // The registry outlives the window; its listeners must not keep the window alive.
   std::weak_ptr<wick::Window> weak = window;
+  // The shell emits a window's events on the UI thread, where the store's tracking must run,
+  // and the tracking runs at once there: a restore's own moves then still find the restore
+  // running. A page's emit of the same names reaches these listeners on the worker that runs
+  // it, and is handed over to the UI thread.
   auto on = [&app, &target, weak](std::string_view name,
                                   std::function<void(const wick::Window&, const wick::Event&)> fn) {
     app.events().listen(std::string(name), target, [weak, fn = std::move(fn)](const wick::Event& event) {
-      if (auto live = weak.lock()) fn(*live, event);
+      wick::ui::run_or_post([weak, fn, event] {
+        if (auto live = weak.lock()) fn(*live, event);
+      });
     });
   };
   on(wick::window_events::kResize, [this](const wick::Window& w, const wick::Event& event) {
