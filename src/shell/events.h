@@ -3,9 +3,12 @@
 //
 // One registry holds both kinds and one counter numbers them, so an event id names exactly
 // one listener whoever registered it. Core listeners run synchronously on the emitting
-// thread; page listeners are reached through the page sink the bridge installs, which
-// evaluates the delivery script in the page. The registry lock is not held while either
-// runs, so a listener may listen or emit itself.
+// thread, whichever it is: the UI thread for the shell's window events, the worker running
+// a page's "emit" command, the D-Bus owner thread for a handed-over link. A listener that
+// needs the UI thread hands its work over itself (ui::run_or_post). Page listeners are
+// reached through the page sink the bridge installs, which evaluates the delivery script in
+// the page. The registry lock is not held while either runs, so a listener may listen or
+// emit itself.
 #include "shell/payload.h"
 
 #include <atomic>
@@ -46,11 +49,12 @@ class Events {
  public:
   using Handler = std::function<void(const Event&)>;
   // Delivers one emit to one web view: the event name, the payload as JSON text and the ids
-  // of that view's page listeners the emit addresses (never empty).
+  // of that view's page listeners the emit addresses (never empty). Called on the emitting
+  // thread; the sink hands the page's work to the UI thread.
   using PageSink = std::function<void(const std::string& webview_label, std::string_view name,
                                       const std::string& payload, const std::vector<std::uint32_t>& ids)>;
 
-  // Registers a core listener; returns its event id.
+  // Registers a core listener; returns its event id. `handler` runs on each emitting thread.
   std::uint32_t listen(std::string name, EventTarget target, Handler handler);
   void unlisten(std::uint32_t id);
 
@@ -70,7 +74,8 @@ class Events {
   // Delivers to the listeners that `target` addresses.
   void emit_to(const EventTarget& target, std::string_view name, const Json& payload);
   // A shell window event: delivered once to each listener whose target names the window,
-  // whether as "AnyLabel", "Window" or "WebviewWindow".
+  // whether as "AnyLabel", "Window" or "WebviewWindow". The shell emits these on the UI
+  // thread; a page may emit the same names from a worker.
   void emit_window_event(std::string_view window_label, std::string_view name, const Json& payload);
 
   // Whether the shell leaves a close request of the window to its page: true when a page
