@@ -1,6 +1,7 @@
 #pragma once
 // The "event" plugin: page scripts listen to, stop listening to and emit events through
 // these commands, and the core delivers events into pages through the delivery script.
+// The commands run on a worker, so a page's emit runs the core listeners it reaches there.
 #include "bridge/page.h"
 #include "shell/app.h"
 #include "shell/command.h"

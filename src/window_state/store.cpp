@@ -1,5 +1,6 @@
 #include "window_state/store.h"
 
+#include "shell/ui_thread.h"
 #include "support/atomic_file.h"
 #include "window_state/geometry.h"
 #include "window_state/state_file.h"
@@ -107,6 +108,7 @@ void Store::load(std::optional<std::filesystem::path> file) {
 }
 
 support::Result<> Store::restore(wick::Window& window, StateFlags flags) {
+  wick::ui::assert_ui_thread();
   RestoreHold hold(restore_guard_);
   std::lock_guard guard(lock_);
   bool show = true;
@@ -127,6 +129,7 @@ support::Result<> Store::restore(wick::Window& window, StateFlags flags) {
 }
 
 support::Result<> Store::save(const wick::App& app, StateFlags flags) {
+  wick::ui::assert_ui_thread();
   if (!file_) return support::fail("unknown path");
   std::lock_guard guard(lock_);
   for (auto& [label, state] : cache_)
@@ -152,6 +155,7 @@ bool Store::no_restore_running() {
 }
 
 void Store::on_resized(const wick::Window& window, wick::PhysicalSize size, StateFlags flags) {
+  wick::ui::assert_ui_thread();
   if (!has(flags, kSize) || !no_restore_running()) return;
   const bool maximized = yes(window.is_maximized());
   if (yes(window.is_minimized()) || maximized) return;
@@ -163,6 +167,7 @@ void Store::on_resized(const wick::Window& window, wick::PhysicalSize size, Stat
 }
 
 void Store::on_moved(const wick::Window& window, wick::PhysicalPosition position, StateFlags flags) {
+  wick::ui::assert_ui_thread();
   if (!has(flags, kPosition) || !no_restore_running() || yes(window.is_minimized())) return;
   const bool maximized = yes(window.is_maximized());
   std::lock_guard guard(lock_);
@@ -182,6 +187,7 @@ void Store::on_moved(const wick::Window& window, wick::PhysicalPosition position
 }
 
 void Store::on_close_requested(const wick::Window& window, StateFlags flags) {
+  wick::ui::assert_ui_thread();
   std::lock_guard guard(lock_);
   if (auto record = cache_.find(window.label()); record != cache_.end()) (void)capture(window, record->second, flags);
 }

@@ -3,10 +3,11 @@
 // the record current while the window moves and resizes, capture it on a close request and
 // write every record to the file.
 //
-// Locks: the restore guard is always taken before the cache lock. The move and resize
-// tracking only tries the guard, so a restore's own moves and resizes are not recorded as
-// the user's. Callers run these operations on the UI thread, so no lock is ever held while
-// waiting for it.
+// Threads and locks: every operation that reads or changes a window (restore, save and the
+// tracking) runs on the UI thread, which each asserts, so no lock here is ever held while
+// waiting for the UI thread to answer a window query. The restore guard is always taken
+// before the cache lock. The move and resize tracking only tries the guard, so a restore's
+// own moves and resizes are not recorded as the user's.
 #include "shell/app.h"
 #include "shell/window.h"
 #include "support/error.h"

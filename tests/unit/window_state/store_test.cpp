@@ -2,10 +2,17 @@
 #include "window_state/geometry.h"
 
 #include "fakes/fake_window.h"
+#include "shell/ui_thread.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The store's window work runs on the UI thread; in these tests that is the test's own.
+class UiThreadHere : public ::testing::Environment {
+  void SetUp() override { wick::ui::mark_ui_thread(); }
+};
+[[maybe_unused]] const auto* const kUiThreadHere = ::testing::AddGlobalTestEnvironment(new UiThreadHere);
 
 using fakes::FakeWindow;
 using window_state::kAllFlags;
