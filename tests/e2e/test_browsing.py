@@ -163,11 +163,15 @@ class PopupTest(BrowsingTestCase):
 window.__WICK_INTERNALS__.invoke('plugin:shell|open', {path: 'https://example.com/x'})
   .catch(e => window.opener.postMessage('bridge:' + e, '*'))
   .then(() => window.opener.postMessage('signed-in:' + location.origin, '*'))
-  .then(() => setTimeout(() => window.close(), 300));
+  .then(() => fetch('/may-close'))
+  .then(() => window.close());
 </script></body></html>"""
 
     def other_routes(self):
-        return {"/signin": lambda req: (200, {"Set-Cookie": "session=s3cret; Path=/"}, self.SIGNIN)}
+        # The pop-up closes itself once the test has seen it: /may-close answers when told.
+        self.may_close = threading.Event()
+        return {"/signin": lambda req: (200, {"Set-Cookie": "session=s3cret; Path=/"}, self.SIGNIN),
+                "/may-close": lambda req: (200, {}, b"") if self.may_close.wait(90) else (503, {}, b"")}
 
     def setUp(self):
         super().setUp()
@@ -199,8 +203,9 @@ window.__WICK_INTERNALS__.invoke('plugin:shell|open', {path: 'https://example.co
         self.assertEqual(messages[1][0], "signed-in:" + self.other.origin)
         # The cookie the pop-up got is the main window's too.
         self.assertEqual(messages[1][1], "session=s3cret")
-        self.assertEqual(self.other.paths(), ["/signin"])
+        self.may_close.set()
         wait_for(lambda: len(self.visible_windows(app.pid)) == 1, what="the pop-up closing itself")
+        self.assertEqual(self.other.paths(), ["/signin", "/may-close"])
         self.assertEqual(self.spy.calls(), [])
 
         self.wait_ready(1)
