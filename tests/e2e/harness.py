@@ -1,8 +1,9 @@
 """End-to-end harness: runs the real vantle-desktop binary against real parts.
 
 Each test gets its own home (HOME and XDG_* in a temp dir), its own session bus, and the
-loopback web server that the test build's VANTLE_WEB_ORIGIN names. Tests use the X display
-and window manager that scripts/test starts.
+loopback web server that the test build's VANTLE_WEB_ORIGIN names. A test program runs in a
+network namespace with an X display and window manager of its own (tests/e2e/isolated), so
+that port, the display's windows and its focus are the program's alone.
 """
 import http.server
 import os
