@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 #include <array>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <set>
@@ -135,15 +134,9 @@ support::Result<std::string> render_state_file(const Cache& cache) {
 }
 
 support::Result<std::filesystem::path> state_file_path(std::string_view identifier) {
-  std::filesystem::path config_home;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-    config_home = xdg;
-  } else {
-    auto home = support::xdg::home_dir();
-    if (!home) return support::error_of(home);
-    config_home = *home / ".config";
-  }
-  return config_home / identifier / kFileName;
+  auto config_home = support::xdg::config_home();
+  if (!config_home) return support::error_of(config_home);
+  return *config_home / identifier / kFileName;
 }
 
 }  // namespace window_state

@@ -17,8 +17,7 @@ inline constexpr std::string_view kFileName = ".window-state.json";
 support::Result<Cache> parse_state_file(std::string_view text);
 support::Result<std::string> render_state_file(const Cache& cache);
 
-// <user configuration directory>/<identifier>/.window-state.json, where the configuration
-// directory is XDG_CONFIG_HOME when it is absolute and the home directory's .config otherwise.
+// <user configuration directory>/<identifier>/.window-state.json (support::xdg::config_home).
 // Fails with "unknown path" when no home directory is known.
 support::Result<std::filesystem::path> state_file_path(std::string_view identifier);
 
