@@ -1,5 +1,6 @@
 #include "window_state/state_file.h"
 
+#include "support/json_text.h"
 #include "support/xdg.h"
 
 #include <nlohmann/json.hpp>
@@ -89,6 +90,7 @@ support::Result<WindowState> read_record(std::string_view label, const nlohmann:
 }  // namespace
 
 support::Result<Cache> parse_state_file(std::string_view text) {
+  if (auto depth = support::check_json_depth(text); !depth) return support::error_of(depth);
   // The JSON reader keeps the last of two equal keys; a record member given twice must be
   // caught while parsing, before that happens.
   std::optional<std::string> duplicate;

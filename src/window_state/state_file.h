@@ -1,8 +1,9 @@
 #pragma once
 // The window-state file: a JSON object from window label to record. The reader is strict about
 // records (every member present once, with the right type and range; one bad record rejects
-// the file) and skips members it does not know. The writer lays the text out with two-space
-// indentation, record members in a fixed order and no final newline.
+// the file, and so does nesting deeper than the JSON limit) and skips members it does not
+// know. The writer lays the text out with two-space indentation, record members in a fixed
+// order and no final newline.
 #include "support/error.h"
 #include "window_state/record.h"
 
