@@ -2,11 +2,10 @@
 
 #include "shell/ui_thread.h"
 #include "support/atomic_file.h"
+#include "support/bounded_file.h"
 #include "window_state/geometry.h"
 #include "window_state/state_file.h"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace window_state {
@@ -22,15 +21,6 @@ class RestoreHold {
  private:
   std::binary_semaphore& guard_;
 };
-
-std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
-}
 
 // Sets `target` from a query, or passes the query's error on.
 template <class T, class U>
@@ -99,9 +89,7 @@ support::Result<WindowState> live_state(const wick::Window& window, StateFlags f
 
 void Store::load(std::optional<std::filesystem::path> file) {
   Cache cache;
-  if (file)
-    if (auto text = read_text(*file))
-      if (auto parsed = parse_state_file(*text)) cache = std::move(*parsed);
+  if (file) cache = support::parse_bounded_file(*file, "window state", parse_state_file).value_or(Cache{});
   std::lock_guard guard(lock_);
   file_ = std::move(file);
   cache_ = std::move(cache);

@@ -24,7 +24,9 @@ namespace window_state {
 
 class Store {
  public:
-  // `file` is the state file, or nullopt when its location is unknown.
+  // `file` is the state file, or nullopt when its location is unknown. A file that cannot be
+  // used (not a regular file, over the size limit, not a valid state file) is logged and read
+  // as no records.
   void load(std::optional<std::filesystem::path> file);
 
   // Applies the window's record, stopping at the first failing window operation; without a
