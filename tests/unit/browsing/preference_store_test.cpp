@@ -28,7 +28,7 @@ class PreferenceStoreFile : public testing::Test {
     fs::remove_all(path);
     place(path);
     {
-      wick::WorkerPool workers(1);  // finishes the queued write before it goes
+      wick::WorkerPool workers("test-worker", 1);  // finishes the queued write before it goes
       PreferenceStore::open(path, workers)->update([](Preferences& p) { p.media[MediaKind::screen] = true; });
     }
     std::ifstream in(path);
