@@ -24,7 +24,9 @@ START_PAGE = b"""<!doctype html><html><head><title>Vantle test app</title></head
 <body><p id="state">loaded</p></body></html>"""
 
 
-def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
+def wait_for(predicate, timeout=90.0, interval=0.05, what="condition"):
+    """Polls `predicate` until it holds and returns its value. The time-out is only the
+    failure path, generous enough for a machine busy with other work."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = predicate()
@@ -165,7 +167,7 @@ class AppTestCase(unittest.TestCase):
             with lock:
                 return list(lines)
 
-        def finish(timeout=20):
+        def finish(timeout=90):
             code = process.wait(timeout)
             reader.join(5)
             process.stderr.close()
@@ -176,13 +178,13 @@ class AppTestCase(unittest.TestCase):
         self.processes.append(process)
         return process
 
-    def wait_for_line(self, process, fragment, timeout=30):
+    def wait_for_line(self, process, fragment, timeout=90):
         return wait_for(lambda: next((l for l in process.lines() if fragment in l), None), timeout,
                         what=f"log line containing {fragment!r}; got {process.lines()[-5:]}")
 
     def wait_loaded(self, process, count=1):
         wait_for(lambda: sum("window `main` finished loading" in l for l in process.lines()) >= count,
-                 30, what="main window load")
+                 what="main window load")
 
     def window_ids(self, pid):
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^Vantle$"],

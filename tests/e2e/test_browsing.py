@@ -262,7 +262,7 @@ class DownloadsTest(BrowsingTestCase):
             time.sleep(0.05)
 
     def saved(self, app, path):
-        self.wait_for_line(app, "download saved as " + os.path.join(self.downloads, path), timeout=90)
+        self.wait_for_line(app, "download saved as " + os.path.join(self.downloads, path))
 
     def sha256(self, name):
         with open(os.path.join(self.downloads, name), "rb") as f:
@@ -409,7 +409,7 @@ class OfflineTest(BrowsingTestCase):
         app and returns its whole log, in which nothing went offline after that."""
         uri = harness.ORIGIN + path
         wait_for(lambda: len(answers) > 1 and any(f"finished loading {uri}" in l for l in app.lines()[answers[1]:]),
-                 what="the page back", timeout=90)
+                 what="the page back")
         self.close_window()
         self.assertEqual(app.finish(), 0)
         lines = app.lines()
@@ -424,8 +424,7 @@ class OfflineTest(BrowsingTestCase):
                                 "127.0.0.1 refused the connection.")
         self.screenshot("offline.png")
         # It keeps trying by itself.
-        wait_for(lambda: self.story(app.lines(), "/inbox").count("offline") >= 3, what="two retries that failed",
-                 timeout=60)
+        wait_for(lambda: self.story(app.lines(), "/inbox").count("offline") >= 3, what="two retries that failed")
 
         answers = [200]
         self.server = WebServer({"/inbox": self.answered(app, answers)})
