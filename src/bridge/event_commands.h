@@ -16,6 +16,6 @@ namespace wick::bridge {
 std::string event_delivery_script(std::string_view name, const std::string& payload,
                                   const std::vector<std::uint32_t>& ids);
 
-std::vector<Command> event_commands(App& app, EvalInPage eval_in_page);
+std::vector<Command> event_commands(App& app, const EvalInPage& eval_in_page);
 
 }  // namespace wick::bridge
