@@ -108,7 +108,7 @@ class ServiceWorkerTest(PageTestCase):
         wait_for(lambda: len(notifications.lines) == 2, what="the worker's notification")
         self.assertEqual(notifications.lines[1], f"notify 1 Vantle|{harness.IDENTIFIER}|from-sw|sw body|default,Open")
 
-        subprocess.run(["xdotool", "windowminimize", "--sync", window], check=True)
+        self.minimize(window)
         notifications.invoke(1, "default")
         self.wait_report("clicked:from-sw")
         wait_for(lambda: self.active_window() == window, what="the window to be focused")
