@@ -7,6 +7,8 @@
 #include "support/signal.h"
 #include "support/url/url.h"
 
+#include <utility>
+
 namespace wick {
 namespace {
 
@@ -72,6 +74,8 @@ void View::add(Stage stage, std::unique_ptr<ViewHandler> handler) {
   if (slot) support::log::lib().error("view `{}` has a handler at stage {} already", label_, static_cast<int>(stage));
   slot = std::move(handler);
 }
+
+bool View::take_activation() { return std::exchange(activation_, false); }
 
 void View::load_as_shell(const std::string& uri) {
   shell_navigation_ = uri;
@@ -205,8 +209,16 @@ void View::connect() {
         const std::string failed = uri != nullptr ? uri : "";
         return first(false, [&](ViewHandler& h) { return h.on_tls_failure(*this, failed, flags); });
       });
+  // These run before the engine hands the event to the page, so the activation is there when
+  // the page acts on it.
+  connect<gboolean(GtkWidget*, GdkEventButton*)>(view_, "button-press-event", [this](GtkWidget*, GdkEventButton*) {
+    activation_ = true;
+    return FALSE;
+  });
   connect<gboolean(GtkWidget*, GdkEventKey*)>(view_, "key-press-event", [this](GtkWidget*, GdkEventKey* event) {
-    return static_cast<gboolean>(first(false, [&](ViewHandler& h) { return h.on_key(*this, *event); }));
+    const bool used = first(false, [&](ViewHandler& h) { return h.on_key(*this, *event); });
+    if (!used && event->keyval != GDK_KEY_Escape) activation_ = true;
+    return static_cast<gboolean>(used);
   });
   connect<gboolean(GtkWidget*, GdkEventScroll*)>(view_, "scroll-event", [this](GtkWidget*, GdkEventScroll* event) {
     return static_cast<gboolean>(first(false, [&](ViewHandler& h) { return h.on_scroll(*this, *event); }));

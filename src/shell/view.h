@@ -48,6 +48,13 @@ class View {
     return dynamic_cast<H*>(handlers_[static_cast<std::size_t>(stage)].get());
   }
 
+  // The user's activation of the view, as a browser counts it: each press of a mouse button
+  // on the view, and each key press there that no handler took (a shortcut of the app's) other
+  // than Escape, gives one. What a page starts outside itself (the desktop's opener, a deep
+  // link, a new window, a download) takes it, so a click starts one such thing however many
+  // the page's script asks for. True when there was one to take.
+  bool take_activation();
+
   // Loads `uri` as the shell's own navigation, which the guard lets through even where no
   // page may go (local content).
   void load_as_shell(const std::string& uri);
@@ -73,6 +80,7 @@ class View {
   App& app_;
   std::string committed_uri_;
   std::string shell_navigation_;  // local content the shell has just asked the view to load
+  bool activation_ = false;       // the user pressed something since the last start
   static constexpr std::size_t kStages = static_cast<std::size_t>(Stage::observers) + 1;
   std::array<std::unique_ptr<ViewHandler>, kStages> handlers_;
 };

@@ -45,8 +45,9 @@ struct NavigationFacts {
   std::string initiator_origin;
   WebKitNavigationAction* action = nullptr;  // the engine's, for what the facts leave out
 
-  // The user followed a link: not a script, a form or a redirect.
-  bool link_clicked() const { return type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && !redirect; }
+  // The user followed a link: not a script (a script's click on a link is of the same type,
+  // without the gesture), a form or a redirect.
+  bool link_clicked() const { return type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && user_gesture && !redirect; }
   bool form() const {
     return type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED || type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
   }

@@ -158,6 +158,92 @@ class LinksTest(BrowsingTestCase):
         self.assertEqual(len(self.spy.calls()), 4)
 
 
+# A page that tries to start things outside itself. On load its script (no click) clicks
+# 100 links that leave the app, ending with one more mail link, and two frames of another
+# origin try on their own; each click of the user runs the next burst of 100 new windows.
+STARTS_PAGE = """<!doctype html><html><head><title>Vantle test app</title><style>
+html, body {margin: 0; height: 100%} iframe {position: fixed; right: 0; bottom: 0; width: 40px; height: 40px}
+</style></head><body><script>
+const other = OTHER;
+function click(href, target) {
+  const a = document.createElement('a');
+  a.href = href;
+  a.target = target || '';
+  document.body.append(a);
+  a.click();
+  a.remove();
+}
+const leaving = [i => ['mailto:someone' + i + '@example.com'], i => ['tel:+4930' + i], i => ['vantle://x/scripted/' + i],
+                 i => [other + '/scripted/' + i, '_blank']];
+for (let i = 0; i < 100; ++i) click(...leaving[i % 4](i));
+setTimeout(() => click('mailto:done@example.com'), 0);
+for (const what of ['vantle', 'mail', 'link']) {
+  const frame = document.createElement('iframe');
+  frame.src = other + '/frame?' + what;
+  document.body.append(frame);
+}
+const bursts = [i => window.open(other + '/tab/' + i), i => click(other + '/link/' + i, '_blank')];
+let clicks = 0;
+document.addEventListener('click', e => {
+  if (!e.isTrusted) return;  // the script's own clicks on links
+  const burst = bursts[clicks++];
+  for (let i = 0; i < 100; ++i) burst(i);
+});
+</script></body></html>"""
+
+FRAME = b"""<!doctype html><body><script>
+const what = location.search.slice(1);
+const a = document.createElement('a');
+document.body.append(a);
+if (what === 'vantle') location = 'vantle://x/framed';
+if (what === 'mail') { a.href = 'mailto:frame@example.com'; a.click(); }
+if (what === 'link') { a.href = '/elsewhere'; a.click(); }
+</script></body>"""
+
+
+class UserGestureTest(BrowsingTestCase):
+    def other_routes(self):
+        return {"/frame": lambda req: (200, {}, FRAME)}
+
+    def setUp(self):
+        super().setUp()
+        self.server.routes["/"] = lambda req: (200, {}, STARTS_PAGE.replace("OTHER", json.dumps(self.other.origin))
+                                               .encode())
+
+    def refusals(self, app, fragment, reason):
+        return [l for l in app.lines() if "refused " in l and fragment in l and l.endswith(reason)]
+
+    def test_only_the_users_click_starts_anything_outside_the_page_and_only_one_thing(self):
+        app, window = self.start()
+        without_click = "no click or key press of the user started it"
+        self.wait_for_line(app, "refused mailto:done@example.com: " + without_click)
+        self.wait_for_line(app, "refused vantle://x/framed: " + without_click)
+        self.wait_for_line(app, "refused mailto:frame@example.com: " + without_click)
+        # The frame's own link took the frame there, and nothing else.
+        wait_for(lambda: "/elsewhere" in self.other.paths(), what="the frame following its link")
+        self.assertTrue(self.refusals(app, "vantle://x/scripted/", without_click))
+        self.assertFalse([l for l in app.lines() if "outside the app" in l or "navigating to deep link" in l])
+        self.assertEqual(self.spy.calls(), [])
+
+        # One click, a hundred window.open: the first leaves, the others are refused.
+        spent = "the user's click or key press started something already"
+        self.click(window)
+        wait_for(lambda: len(self.refusals(app, self.other.origin + "/tab/", spent)) == 99, what="99 refused windows")
+        wait_for(lambda: self.spy.calls() == [[self.other.origin + "/tab/0"]], what="the first window outside")
+        # The same for a hundred links a click handler clicks.
+        self.click(window)
+        wait_for(lambda: len(self.refusals(app, self.other.origin + "/link/", spent)) == 99, what="99 refused links")
+        wait_for(lambda: len(self.spy.calls()) == 2, what="the first link outside")
+        self.assertEqual(self.spy.calls()[1], [self.other.origin + "/link/0"])
+        self.assertEqual(len([l for l in app.lines() if "outside the app" in l]), 2)
+
+        # The window kept its page all along.
+        self.assertEqual({l.split("finished loading ")[1] for l in app.lines() if "window `main` finished loading" in l},
+                         {harness.ORIGIN + "/"})
+        self.assertEqual(self.server.paths(), ["/"])
+        self.assertFalse([p for p in self.other.paths() if not p.startswith(("/frame?", "/elsewhere"))])
+
+
 class PopupTest(BrowsingTestCase):
     SIGNIN = b"""<!doctype html><html><head><title>Sign in</title></head><body><script>
 window.__WICK_INTERNALS__.invoke('plugin:shell|open', {path: 'https://example.com/x'})
