@@ -7,6 +7,7 @@
 #include "support/signal.h"
 #include "support/url/url.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace wick {
@@ -78,14 +79,19 @@ void View::add(Stage stage, std::unique_ptr<ViewHandler> handler) {
 bool View::take_activation() { return std::exchange(activation_, false); }
 
 void View::load_as_shell(const std::string& uri) {
-  shell_navigation_ = uri;
+  shell_navigations_.push_back(uri);
   webkit_web_view_load_uri(view_, uri.c_str());
 }
 
 bool View::take_shell_navigation(std::string_view uri, bool redirect) {
-  const bool match = !shell_navigation_.empty() && uri == shell_navigation_ && !redirect;
-  shell_navigation_.clear();
-  return match;
+  if (redirect) return false;
+  const auto mark = std::ranges::find(shell_navigations_, uri);
+  if (mark == shell_navigations_.end()) {
+    shell_navigations_.clear();
+    return false;
+  }
+  shell_navigations_.erase(mark);
+  return true;
 }
 
 template <class Fn>
@@ -105,8 +111,9 @@ R View::first(R pass, Fn&& fn) {
 
 Decision View::decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    const auto facts = navigation_facts(
+    auto facts = navigation_facts(
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)), false);
+    facts.shell_started = take_shell_navigation(facts.target, facts.redirect);
     return first(Decision::pass, [&](ViewHandler& h) { return h.on_navigation(*this, facts); });
   }
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {

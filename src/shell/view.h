@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace wick {
 
@@ -55,11 +56,9 @@ class View {
   // the page's script asks for. True when there was one to take.
   bool take_activation();
 
-  // Loads `uri` as the shell's own navigation, which the guard lets through even where no
-  // page may go (local content).
+  // Loads `uri` as the shell's own navigation (NavigationFacts::shell_started), which the
+  // guard lets through even where no page may go (local content).
   void load_as_shell(const std::string& uri);
-  // Whether the shell started this navigation to `uri` itself; the mark is used once.
-  bool take_shell_navigation(std::string_view uri, bool redirect);
 
  private:
   View(WebKitWebView* view, std::string label, bool app_window, App& app);
@@ -71,6 +70,10 @@ class View {
   template <class R, class Fn>
   R first(R pass, Fn&& fn);
 
+  // Whether the shell started this navigation to `uri` itself. Each of the shell's loads
+  // leaves a mark that its navigation uses up (a hand-over may load the same address twice in
+  // a row); a navigation that is not the shell's ends them all, a redirect leaves them.
+  bool take_shell_navigation(std::string_view uri, bool redirect);
   Decision decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   GtkWidget* create(WebKitNavigationAction* action);
 
@@ -79,8 +82,8 @@ class View {
   bool app_window_;
   App& app_;
   std::string committed_uri_;
-  std::string shell_navigation_;  // local content the shell has just asked the view to load
-  bool activation_ = false;       // the user pressed something since the last start
+  std::vector<std::string> shell_navigations_;  // what the shell has just asked the view to load
+  bool activation_ = false;                     // the user pressed something since the last start
   static constexpr std::size_t kStages = static_cast<std::size_t>(Stage::observers) + 1;
   std::array<std::unique_ptr<ViewHandler>, kStages> handlers_;
 };

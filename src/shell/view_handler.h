@@ -43,6 +43,7 @@ struct NavigationFacts {
   // The origin of the document that started it, from the referrer the engine attaches;
   // empty when the referrer policy withholds it or the shell started the navigation.
   std::string initiator_origin;
+  bool shell_started = false;                // the shell's own load (View::load_as_shell), not a page's
   WebKitNavigationAction* action = nullptr;  // the engine's, for what the facts leave out
 
   // The user followed a link: not a script (a script's click on a link is of the same type,

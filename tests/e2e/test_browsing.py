@@ -298,7 +298,10 @@ window.__WICK_INTERNALS__.invoke('plugin:shell|open', {path: 'https://example.co
         self.assertEqual(app.finish(), 0)
 
 
-BLOBS_PAGE = b"""<!doctype html><html><head><title>Vantle test app</title></head><body><script>
+# Downloads a page starts: one of a data: link on its own (a question), one of a blob: link
+# on the user's click (saved at once), and one that a frame of another origin starts on its
+# own (refused).
+BLOBS_PAGE = """<!doctype html><html><head><title>Vantle test app</title></head><body><script>
 function save(href, name) {
   const a = document.createElement('a');
   a.href = href;
@@ -307,10 +310,21 @@ function save(href, name) {
   a.click();
 }
 save('data:text/plain;charset=utf-8,from%20data', 'note.txt');
-// A second navigation right away would cancel the first before it turns into a download.
-setTimeout(() => save(URL.createObjectURL(new Blob(['from blob'], {type: 'application/octet-stream'})), 'blob.bin'),
-           500);
+document.addEventListener('click', () =>
+    save(URL.createObjectURL(new Blob(['from blob'], {type: 'application/octet-stream'})), 'blob.bin'));
+const frame = document.createElement('iframe');
+frame.src = OTHER + '/framed';
+document.body.append(frame);
 </script></body></html>"""
+
+FRAMED_DOWNLOAD = b"<!doctype html><script>location = '/files/framed'</script>"
+
+
+def chunked(parts, cut_inside_chunk):
+    """A chunked body; cut inside a chunk, the connection closes in the middle of one."""
+    for part in parts:
+        yield b"%x\r\n" % len(part) + part + b"\r\n"
+    yield b"%x\r\n" % len(FILL) + FILL[:1000] if cut_inside_chunk else b"0\r\n\r\n"
 
 
 def attachment(name):
@@ -318,6 +332,10 @@ def attachment(name):
 
 
 class DownloadsTest(BrowsingTestCase):
+    def other_routes(self):
+        return {"/framed": lambda req: (200, {}, FRAMED_DOWNLOAD),
+                "/files/framed": lambda req: (200, attachment("framed.bin"), b"from a frame")}
+
     def setUp(self):
         super().setUp()
         # The desktop's user-dirs setting names the download directory.
@@ -333,7 +351,9 @@ class DownloadsTest(BrowsingTestCase):
                                        iter([FILL])),
             "/files/slow": lambda req: (200, dict(attachment("slow.bin"), **{"Content-Length": str(BIG * len(FILL))}),
                                         self.slow_body()),
-            "/blobs": lambda req: (200, {}, BLOBS_PAGE),
+            "/files/chunk-cut": lambda req: (200, dict(attachment("chunked.bin"), **{"Transfer-Encoding": "chunked"}),
+                                             chunked([FILL] * 4, True)),
+            "/blobs": lambda req: (200, {}, BLOBS_PAGE.replace("OTHER", json.dumps(self.other.origin)).encode()),
         })
 
     def slow_body(self):
@@ -351,8 +371,17 @@ class DownloadsTest(BrowsingTestCase):
     def test_downloads_land_complete_under_free_names_and_announce_themselves(self):
         notifications = NotificationService(self.bus.address)
         self.addCleanup(notifications.close)
-        app, _ = self.start()
+        # Links someone left where the first partial files would go, or beside them where the
+        # engine writes, are neither followed nor removed.
+        os.makedirs(self.downloads)
+        os.symlink(os.path.join(self.home, "nowhere"), os.path.join(self.downloads, "big.bin.part"))
+        precious = os.path.join(self.home, "precious")
+        with open(precious, "w") as f:
+            f.write("kept")
+        os.symlink(precious, os.path.join(self.downloads, "big (1).bin.part.wkdownload"))
+        app, window = self.start()
         self.hand_over("vantle://x/files/big")
+        self.wait_for_line(app, "downloading big.bin into " + os.path.join(self.downloads, "big (2).bin.part"))
         self.saved(app, "big.bin")
         self.hand_over("vantle://x/files/streamed")  # no Content-Length this time
         self.saved(app, "big (1).bin")
@@ -361,12 +390,13 @@ class DownloadsTest(BrowsingTestCase):
 
         wait_for(lambda: len(notifications.lines) == 3, what="two notifications")
         self.assertEqual(notifications.lines[1:], [
-            f"notify 1 Vantle|{harness.IDENTIFIER}|Download finished|big.bin|default,Open,open,Open,folder,Show in Folder",
-            f"notify 2 Vantle|{harness.IDENTIFIER}|Download finished|big (1).bin|default,Open,open,Open,folder,"
+            f"notify 1 Vantle|{harness.IDENTIFIER}|Download finished|big.bin|default,Show in Folder,open,Open,folder,"
             "Show in Folder",
+            f"notify 2 Vantle|{harness.IDENTIFIER}|Download finished|big (1).bin|default,Show in Folder,open,Open,"
+            "folder,Show in Folder",
         ])
         notifications.invoke(2, "open")
-        notifications.invoke(1, "folder")
+        notifications.invoke(1, "default")
         notifications.invoke(7, "open")  # not ours
         wait_for(lambda: len(self.spy.calls()) == 2, what="the file and the folder opened")
         opened = sorted(urllib.parse.unquote(arg) for call in self.spy.calls() for arg in call)
@@ -375,18 +405,36 @@ class DownloadsTest(BrowsingTestCase):
 
         self.hand_over("vantle://x/files/cut")
         self.wait_for_line(app, "download of cut.bin failed: the connection ended after 1048576 of 8388608 bytes")
-        self.hand_over("vantle://x/blobs")
-        wait_for(lambda: sum("download saved as" in l for l in app.lines()) == 4, what="blob: and data: downloads")
+        self.hand_over("vantle://x/files/chunk-cut")
+        self.wait_for_line(app, "download of chunked.bin failed: Connection terminated unexpectedly")
 
-        self.assertEqual(sorted(os.listdir(self.downloads)), sorted(["big.bin", "big (1).bin", "note.txt", "blob.bin"]))
+        # The page's own download asks, and nothing is written before the answer.
+        self.hand_over("vantle://x/blobs")
+        self.wait_for_line(app, "asking whether to save note.txt")
+        self.wait_for_line(app, f"refused the download of framed.bin: a frame of {self.other.origin} started it "
+                                "without a click or key press")
+        self.assertFalse([name for name in os.listdir(self.downloads) if name.startswith("note")])
+        self.screenshot("download-question.png")
+        self.click_last_button(window)
+        self.saved(app, "note.txt")
+        # The user's click saves at once.
+        self.click(window)
+        self.saved(app, "blob.bin")
+        self.assertEqual(sum("asking whether" in l for l in app.lines()), 1)
+
+        self.assertEqual(sorted(os.listdir(self.downloads)), sorted(["big.bin", "big (1).bin", "note.txt", "blob.bin",
+                                                                    "big.bin.part", "big (1).bin.part.wkdownload"]))
+        self.assertTrue(os.path.islink(os.path.join(self.downloads, "big.bin.part")))
+        with open(precious) as f:
+            self.assertEqual(f.read(), "kept")
         with open(os.path.join(self.downloads, "note.txt")) as f:
             self.assertEqual(f.read(), "from data")
         with open(os.path.join(self.downloads, "blob.bin")) as f:
             self.assertEqual(f.read(), "from blob")
 
-    def click_cancel(self, window):
-        """Clicks the download bar's cancel button, the last thing in the dark bar at the
-        bottom of the window, wherever the name's width puts it."""
+    def click_last_button(self, window):
+        """Clicks the last button of the download bar's last row (Cancel, or Save), the last
+        thing in the dark bar at the bottom of the window, wherever the name's width puts it."""
         row = subprocess.run(["bash", "-c", f"import -window {window} png:- | convert png:- -gravity south "
                               "-crop 0x1+0+20 +repage txt:-"], capture_output=True, text=True, check=True).stdout
         dark = [int(line.split(",")[0]) for line in row.splitlines()[1:]
@@ -413,7 +461,7 @@ class DownloadsTest(BrowsingTestCase):
         self.wait_for_line(app, "downloading slow.bin")
         time.sleep(1.5)
         self.screenshot("download-progress.png")
-        self.click_cancel(window)
+        self.click_last_button(window)
         self.wait_for_line(app, "download of slow.bin cancelled")
         wait_for(lambda: os.listdir(self.downloads) == [], what="no file left")
 

@@ -1,5 +1,6 @@
 #include "browsing/download_files.h"
 #include "browsing/download_names.h"
+#include "browsing/download_policy.h"
 
 #include <gtest/gtest.h>
 
@@ -71,11 +72,38 @@ class DownloadFiles : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST_F(DownloadFiles, PartialFilesAvoidFilesAndRunningDownloads) {
-  EXPECT_EQ(partial_path_for(dir_, "a.bin", {}), dir_ / "a.bin.part");
+TEST_F(DownloadFiles, PartialFilesTakeOnlyFreeNamesAndNeverFollowALink) {
   write("a.bin.part", "someone else's");
-  EXPECT_EQ(partial_path_for(dir_, "a.bin", {}), dir_ / "a (1).bin.part");
-  EXPECT_EQ(partial_path_for(dir_, "a.bin", {dir_ / "a (1).bin.part"}), dir_ / "a (2).bin.part");
+  std::filesystem::create_symlink(dir_ / "nowhere", dir_ / "a (1).bin.part");
+  std::filesystem::create_symlink(dir_ / "a.bin.part", dir_ / "a (2).bin.part");
+  // The engine would write through a link under its name beside the partial file.
+  std::filesystem::create_symlink(dir_ / "nowhere", dir_ / "a (3).bin.part.wkdownload");
+  const auto made = PartialFile::create(dir_, "a.bin");
+  ASSERT_TRUE(made) << made.error().message;
+  EXPECT_EQ(made->path(), dir_ / "a (4).bin.part");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(made->path())));
+  EXPECT_EQ(read("a.bin.part"), "someone else's");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere"));
+
+  // The name is taken as soon as it is made: the next download gets the next one.
+  const auto next = PartialFile::create(dir_, "a.bin");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->path(), dir_ / "a (5).bin.part");
+}
+
+TEST_F(DownloadFiles, OnlyAPartialFileIsRemovedNeverALinkInItsPlace) {
+  const auto ours = PartialFile::create(dir_, "ours.bin");
+  const auto linked = PartialFile::create(dir_, "linked.bin");
+  ASSERT_TRUE(ours && linked);
+  ours->remove();
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(ours->path())));
+
+  write("target", "kept");
+  std::filesystem::remove(linked->path());
+  std::filesystem::create_symlink(dir_ / "target", linked->path());
+  linked->remove();
+  EXPECT_TRUE(std::filesystem::is_symlink(linked->path()));
+  EXPECT_EQ(read("target"), "kept");
 }
 
 TEST_F(DownloadFiles, PublishingNeverReplacesAFile) {
@@ -95,6 +123,25 @@ TEST_F(DownloadFiles, AMissingPartialFileIsAnError) {
   const auto saved = publish_download(dir_ / "gone.part", "gone");
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().message, "No such file or directory");
+}
+
+TEST(DownloadPolicy, WhatThePageStartsOnItsOwnAsksOrIsRefused) {
+  struct Case {
+    bool user_started;
+    const char* initiator;
+    DownloadStart start;
+  };
+  const char* page = "https://app.vantle.test";
+  const Case cases[] = {
+      {true, "https://app.vantle.test", DownloadStart::proceed},
+      {true, "https://frame.example", DownloadStart::proceed},  // the user clicked in the frame
+      {false, "https://app.vantle.test", DownloadStart::ask},
+      {false, "", DownloadStart::ask},  // unknown: withheld by a referrer policy, or a data: link
+      {false, "https://frame.example", DownloadStart::refuse},
+      {false, "http://app.vantle.test", DownloadStart::refuse},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(download_start(c.user_started, c.initiator, page), c.start) << c.user_started << " " << c.initiator;
 }
 
 TEST_F(DownloadFiles, TheDownloadDirectoryComesFromTheUserDirs) {
