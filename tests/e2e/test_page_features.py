@@ -48,7 +48,10 @@ class NotificationsTest(PageTestCase):
         self.server.routes["/"] = lambda req: (200, {}, page("""
 report('permission:' + Notification.permission);
 const n = new Notification('t', {body: 'b'});
-n.onclick = () => report('clicked');
+n.onclick = () => {
+  report('clicked');
+  for (let i = 0; i < 100; ++i) new Notification('loop ' + i);
+};
 """))
 
     def test_the_app_notifies_from_the_first_load_and_a_click_brings_it_back(self):
@@ -63,6 +66,16 @@ n.onclick = () => report('clicked');
         notifications.invoke(1, "default")
         self.wait_report("clicked")
         wait_for(lambda: self.active_window() == window, what="the window to be focused")
+
+        # A hundred in a loop: what is left of the origin's three turns in five seconds (all
+        # three once the first notification is older), then the latest in place of the one before.
+        wait_for(lambda: any("|loop 99|" in l for l in notifications.lines),
+                 what=f"the coalesced notification; got {notifications.lines[-3:]}")
+        loop = [l for l in notifications.lines if "|loop " in l]
+        self.assertIn(len(loop), (3, 4))
+        self.assertEqual([l.split("|")[2] for l in loop], [f"loop {i}" for i in range(len(loop) - 1)] + ["loop 99"])
+        self.assertEqual(loop[-1].split()[1], loop[-2].split()[1])
+        self.assertEqual(sum("notifies more than 3 times in 5 s" in l for l in app.lines()), 1)
         self.quit(app)
 
 
