@@ -80,13 +80,17 @@ n.onclick = () => {
 
 
 class OtherOriginTest(PageTestCase):
-    """A page of another origin, in a pop-up the app opened, may neither notify nor capture."""
+    """A page of another origin, in a pop-up the app opened or in a frame the app's page did
+    not delegate the microphone to, may neither notify nor capture."""
 
     def other_routes(self):
         return {"/elsewhere": lambda req: (200, {}, page("""
 Notification.requestPermission().then(p => report('notifications:' + p));
 navigator.mediaDevices.getUserMedia({audio: true}).then(() => report('microphone:allowed'),
                                                         e => report('microphone:' + e.name));
+""")), "/frame": lambda req: (200, {}, page("""
+navigator.mediaDevices.getUserMedia({audio: true}).then(() => report('framed microphone:allowed'),
+                                                        e => report('framed microphone:' + e.name));
 """))}
 
     def setUp(self):
@@ -94,10 +98,14 @@ navigator.mediaDevices.getUserMedia({audio: true}).then(() => report('microphone
         target = self.other.origin + "/elsewhere"
         self.server.routes["/"] = lambda req: (200, {}, page(
             f"document.getElementById('a').onclick = () => window.open('{target}', 'x', 'width=400,height=300');",
-            "<style>a {display: block; position: fixed; inset: 0}</style><a id='a'>open</a>"))
+            "<style>a {display: block; position: fixed; inset: 0}</style><a id='a'>open</a>"
+            f"<iframe src='{self.other.origin}/frame'></iframe>"))
 
     def test_other_origins_are_refused_without_a_question(self):
         app, window = self.start()
+        # The engine refuses a frame the page did not delegate the microphone to before the app
+        # is asked (its question never says which frame asks).
+        self.wait_report("framed microphone:NotAllowedError", self.other)
         self.click(window)
         self.wait_report("notifications:denied", self.other)
         self.wait_report("microphone:NotAllowedError", self.other)
