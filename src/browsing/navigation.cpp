@@ -98,8 +98,9 @@ class LinkRouter::Handler final : public wick::ViewHandler {
       WebKitWebView* popup = router_->open_popup(view);
       return popup != nullptr ? wick::NewWindow::open(popup) : wick::NewWindow::refuse();
     }
+    // The view loads it on the user's behalf: the click that asked for the window is spent.
     if (route == Route::stay)
-      webkit_web_view_load_uri(view.web_view(), facts.target.c_str());
+      view.load_as_shell(facts.target);
     else
       router_->act(route, facts.target);
     return wick::NewWindow::refuse();
@@ -118,10 +119,11 @@ class LinkRouter::Handler final : public wick::ViewHandler {
     const auto pending = std::move(pending_);
     if (!pending) return true;
     const auto asking = pending->asking.get();
+    auto* asking_view = asking ? wick::View::of(asking.get()) : nullptr;
     const auto route = route_new_window(router_->rules_, pending->navigation, asked_for_popup(popup.web_view()));
     if (route == Route::popup) return true;
-    if (route == Route::stay && asking)
-      webkit_web_view_load_uri(asking.get(), pending->uri.c_str());
+    if (route == Route::stay && asking_view != nullptr)
+      asking_view->load_as_shell(pending->uri);
     else
       router_->act(route, pending->uri);
     dropped_ = true;
