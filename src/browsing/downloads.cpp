@@ -3,6 +3,7 @@
 #include "browsing/download_names.h"
 #include "opener/open.h"
 #include "shell/app.h"
+#include "shell/ui_thread.h"
 #include "shell/view.h"
 #include "shell/webview_window.h"
 #include "support/log.h"
@@ -34,6 +35,18 @@ std::optional<std::string> cut_short(WebKitDownload* download) {
   const guint64 received = webkit_download_get_received_data_length(download);
   if (received >= announced) return std::nullopt;
   return fmt::format("the connection ended after {} of {} bytes", received, announced);
+}
+
+// The digest the server announced for the body, when the file holds the body as it was sent:
+// an encoded body is decoded on its way into the file.
+std::optional<ContentDigest> digest_announced(WebKitDownload* download) {
+  auto* response = webkit_download_get_response(download);
+  SoupMessageHeaders* headers = response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
+  if (headers == nullptr) return std::nullopt;
+  const char* encoding = soup_message_headers_get_one(headers, "Content-Encoding");
+  if (encoding != nullptr && g_ascii_strcasecmp(encoding, "identity") != 0) return std::nullopt;
+  const char* header = soup_message_headers_get_list(headers, "Content-Digest");
+  return header != nullptr ? announced_digest(header) : std::nullopt;
 }
 
 std::string file_uri(const std::filesystem::path& path) {
@@ -230,25 +243,56 @@ void Downloads::finished(WebKitDownload* download) {
   auto* transfer = find(download);
   if (transfer == nullptr) return;
   // A refused or discarded download never had a file.
-  if (transfer->partial) keep_or_remove(*transfer);
-  running_.erase(download);
+  if (!transfer->partial) return forget(download);
+  if (transfer->failed) return discard(download, {});
+  if (const auto missing = cut_short(download)) return discard(download, *missing);
+  if (auto digest = digest_announced(download)) return verify(download, std::move(*digest));
+  publish(download);
 }
 
-void Downloads::keep_or_remove(const Transfer& transfer) {
-  const auto& partial = *transfer.partial;
-  if (transfer.failed) return partial.remove();
-  if (const auto missing = cut_short(transfer.download.get())) {
-    support::log::lib().warn("download of {} failed: {}", transfer.name, *missing);
-    return partial.remove();
-  }
-  auto saved = publish_download(partial.path(), transfer.name);
+void Downloads::verify(WebKitDownload* download, ContentDigest announced) {
+  // A large file takes a while to read: a worker does it, and the download stays running
+  // (and goes with the others at exit) until the answer is back.
+  app_.workers().submit(
+      [weak = weak_from_this(), download, path = find(download)->partial->path(), announced = std::move(announced)] {
+        auto actual = digest_of_file(path, announced.algorithm);
+        std::string problem;
+        if (!actual)
+          problem = fmt::format("its file could not be read: {}", actual.error().message);
+        else if (*actual != announced.value)
+          problem = "its content does not match the digest its server announced";
+        wick::ui::post([weak, download, problem = std::move(problem)] {
+          auto live = weak.lock();
+          if (!live || live->find(download) == nullptr) return;
+          if (problem.empty())
+            live->publish(download);
+          else
+            live->discard(download, problem);
+        });
+      });
+}
+
+void Downloads::publish(WebKitDownload* download) {
+  auto& transfer = *find(download);
+  auto saved = publish_download(transfer.partial->path(), transfer.name);
   if (!saved) {
-    support::log::lib().error("could not finish the download {}: {}", partial.path().string(), saved.error().message);
-    return partial.remove();
+    support::log::lib().error("could not finish the download {}: {}", transfer.partial->path().string(),
+                              saved.error().message);
+    return discard(download, {});
   }
   support::log::lib().info("download saved as {}", saved->string());
   announce(*saved);
+  forget(download);
 }
+
+void Downloads::discard(WebKitDownload* download, std::string_view failure) {
+  auto& transfer = *find(download);
+  if (!failure.empty()) support::log::lib().warn("download of {} failed: {}", transfer.name, failure);
+  transfer.partial->remove();
+  forget(download);
+}
+
+void Downloads::forget(WebKitDownload* download) { running_.erase(download); }
 
 void Downloads::announce(const std::filesystem::path& saved) {
   auto& workers = app_.workers();

@@ -4,7 +4,9 @@
 // name, through a partial file renamed when complete, with progress over the window and a
 // desktop notification when done. A download the user started proceeds; one the page
 // started on its own asks first (download_policy.h). A failed or cancelled download leaves
-// no file. UI thread.
+// no file, and so does one shorter than its announced length or unlike its announced digest
+// (content_digest.h). UI thread.
+#include "browsing/content_digest.h"
 #include "browsing/download_bar.h"
 #include "browsing/download_files.h"
 #include "browsing/download_policy.h"
@@ -19,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace wick {
 class App;
@@ -59,9 +62,14 @@ class Downloads : public std::enable_shared_from_this<Downloads> {
   void begin(Transfer& transfer);
   void progressed(WebKitDownload* download);
   void failed(WebKitDownload* download, const GError* error);
+  // A finished download is published once it is known to be complete; otherwise its partial
+  // file goes.
   void finished(WebKitDownload* download);
-  // Publishes a finished download's file when it is complete; removes it otherwise.
-  void keep_or_remove(const Transfer& transfer);
+  void verify(WebKitDownload* download, ContentDigest announced);
+  void publish(WebKitDownload* download);
+  // `failure` is logged unless empty (a failure the engine reported, or a cancel).
+  void discard(WebKitDownload* download, std::string_view failure);
+  void forget(WebKitDownload* download);
   void announce(const std::filesystem::path& saved);
   // The view whose window shows the download: the one that started it, or the main
   // window's when that one is gone (a closed pop-up).

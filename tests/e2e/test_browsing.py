@@ -2,6 +2,7 @@
 opener (a spy on PATH), sign-in pop-ups are child windows that share the session, downloads
 land in the download directory, and an unreachable app shows the offline page and comes
 back by itself."""
+import base64
 import hashlib
 import json
 import os
@@ -19,7 +20,7 @@ from helpers.notification_service import NotificationService
 
 FILL = bytes(range(256)) * 4096  # 1 MiB
 BIG = 50  # MiB
-BIG_SHA256 = hashlib.sha256(FILL * BIG).hexdigest()
+BIG_DIGEST = hashlib.sha256(FILL * BIG).digest()
 
 # A page whose one link covers the window. Each click runs the next step: a link target
 # (and a window name) set beforehand, or a window.open call. It asks for /ready?N once step
@@ -320,11 +321,15 @@ document.body.append(frame);
 FRAMED_DOWNLOAD = b"<!doctype html><script>location = '/files/framed'</script>"
 
 
-def chunked(parts, cut_inside_chunk):
-    """A chunked body; cut inside a chunk, the connection closes in the middle of one."""
+def chunked(parts, ending):
+    """A chunked body of `parts`, then `ending`: the last chunk, a part of one, or nothing."""
     for part in parts:
         yield b"%x\r\n" % len(part) + part + b"\r\n"
-    yield b"%x\r\n" % len(FILL) + FILL[:1000] if cut_inside_chunk else b"0\r\n\r\n"
+    yield ending
+
+
+def content_digest(digest):
+    return "sha-256=:" + base64.b64encode(digest).decode() + ":"
 
 
 def attachment(name):
@@ -345,14 +350,19 @@ class DownloadsTest(BrowsingTestCase):
             f.write('XDG_DOWNLOAD_DIR="$HOME/Fetched"\n')
         self.server.routes.update({
             "/files/big": lambda req: (200, attachment("big.bin"), FILL * BIG),
-            "/files/streamed": lambda req: (200, attachment("big.bin"), (FILL for _ in range(BIG))),
+            # The digest tells a complete body without a length from one cut short.
+            "/files/streamed": lambda req: (200, dict(attachment("big.bin"), **{"Content-Digest": content_digest(
+                BIG_DIGEST)}), (FILL for _ in range(BIG))),
             "/files/evil": lambda req: (200, attachment("../../.bashrc"), b"echo hi\n"),
             "/files/cut": lambda req: (200, dict(attachment("cut.bin"), **{"Content-Length": str(8 * len(FILL))}),
                                        iter([FILL])),
             "/files/slow": lambda req: (200, dict(attachment("slow.bin"), **{"Content-Length": str(BIG * len(FILL))}),
                                         self.slow_body()),
             "/files/chunk-cut": lambda req: (200, dict(attachment("chunked.bin"), **{"Transfer-Encoding": "chunked"}),
-                                             chunked([FILL] * 4, True)),
+                                             chunked([FILL] * 4, b"%x\r\n" % len(FILL) + FILL[:1000])),
+            "/files/chunk-boundary": lambda req: (200, dict(attachment("boundary.bin"), **{
+                "Transfer-Encoding": "chunked", "Content-Digest": content_digest(hashlib.sha256(FILL * 8).digest())}),
+                                                  chunked([FILL] * 4, b"")),
             "/blobs": lambda req: (200, {}, BLOBS_PAGE.replace("OTHER", json.dumps(self.other.origin)).encode()),
         })
 
@@ -385,8 +395,8 @@ class DownloadsTest(BrowsingTestCase):
         self.saved(app, "big.bin")
         self.hand_over("vantle://x/files/streamed")  # no Content-Length this time
         self.saved(app, "big (1).bin")
-        self.assertEqual(self.sha256("big.bin"), BIG_SHA256)
-        self.assertEqual(self.sha256("big (1).bin"), BIG_SHA256)
+        self.assertEqual(self.sha256("big.bin"), BIG_DIGEST.hex())
+        self.assertEqual(self.sha256("big (1).bin"), BIG_DIGEST.hex())
 
         wait_for(lambda: len(notifications.lines) == 3, what="two notifications")
         self.assertEqual(notifications.lines[1:], [
@@ -407,6 +417,10 @@ class DownloadsTest(BrowsingTestCase):
         self.wait_for_line(app, "download of cut.bin failed: the connection ended after 1048576 of 8388608 bytes")
         self.hand_over("vantle://x/files/chunk-cut")
         self.wait_for_line(app, "download of chunked.bin failed: Connection terminated unexpectedly")
+        # Cut between two chunks, the body looks complete to the engine: only the digest tells.
+        self.hand_over("vantle://x/files/chunk-boundary")
+        self.wait_for_line(app, "download of boundary.bin failed: its content does not match the digest its server "
+                                "announced")
 
         # The page's own download asks, and nothing is written before the answer.
         self.hand_over("vantle://x/blobs")

@@ -1,3 +1,4 @@
+#include "browsing/content_digest.h"
 #include "browsing/download_files.h"
 #include "browsing/download_names.h"
 #include "browsing/download_policy.h"
@@ -8,6 +9,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace browsing {
@@ -142,6 +144,39 @@ TEST(DownloadPolicy, WhatThePageStartsOnItsOwnAsksOrIsRefused) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(download_start(c.user_started, c.initiator, page), c.start) << c.user_started << " " << c.initiator;
+}
+
+TEST(ContentDigest, TheStrongestAnnouncedDigestTheAppKnowsIsChecked) {
+  const std::string abc_256 = "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0=";
+  const std::string abc_512 =
+      "3a81oZNherrMQXNJriBBMRLm+k6JqX6iCp7u5ktV05ohkpkqJ0/BqDa6PCOj/uu9RU1EI2Q86A4qmslPpUyknw==";
+  struct Case {
+    std::string header;
+    std::optional<GChecksumType> algorithm;
+  };
+  const Case cases[] = {
+      {"sha-256=:" + abc_256 + ":", G_CHECKSUM_SHA256},
+      {"sha-256=:" + abc_256 + ":, sha-512=:" + abc_512 + ":", G_CHECKSUM_SHA512},
+      {"md5=:kAFQmDzST7DWlj99KOF/cg==:,sha-256=:" + abc_256 + ":;p=1", G_CHECKSUM_SHA256},
+      {"md5=:kAFQmDzST7DWlj99KOF/cg==:", std::nullopt},      // nothing the app checks
+      {"sha-256=" + abc_256, std::nullopt},                  // not a byte sequence
+      {"sha-256=:kAFQmDzST7DWlj99KOF/cg==:", std::nullopt},  // too short for the algorithm
+      {"sha-256=:not base64!:", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(announced_digest(c.header).transform([](const ContentDigest& d) { return d.algorithm; }), c.algorithm)
+        << c.header;
+}
+
+TEST_F(DownloadFiles, AFileIsCheckedAgainstTheAnnouncedDigest) {
+  write("abc", "abc");
+  const auto announced = announced_digest("sha-256=:ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0=:");
+  ASSERT_TRUE(announced);
+  EXPECT_EQ(digest_of_file(dir_ / "abc", announced->algorithm), announced->value);
+  write("ab", "ab");
+  EXPECT_NE(digest_of_file(dir_ / "ab", announced->algorithm), announced->value);
+  EXPECT_FALSE(digest_of_file(dir_ / "missing", announced->algorithm));
 }
 
 TEST_F(DownloadFiles, TheDownloadDirectoryComesFromTheUserDirs) {
