@@ -58,7 +58,7 @@ std::string unlisten_script(const std::string& event, std::uint32_t id) {
 
 }  // namespace
 
-std::vector<Command> event_commands(App& app, EvalInPage eval_in_page) {
+std::vector<Command> event_commands(App& app, const EvalInPage& eval_in_page) {
   Events& events = app.events();
   return {
       {"listen", Runs::on_worker,

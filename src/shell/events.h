@@ -3,13 +3,16 @@
 //
 // One registry holds both kinds and one counter numbers them, so an event id names exactly
 // one listener whoever registered it. Core listeners run synchronously on the emitting
-// thread (the UI thread for the shell's window events, the D-Bus owner's thread for a
-// hand-over's link); page listeners are reached through the page sink the bridge installs,
-// which evaluates the delivery script in the page. The registry lock is not held while
-// either runs, so a listener may listen or emit itself.
+// thread, whichever it is: the UI thread for the shell's window events, the worker running
+// a page's "emit" command, the D-Bus owner thread for a handed-over link. A listener that
+// needs the UI thread hands its work over itself (ui::post). Page listeners are
+// reached through the page sink the bridge installs, which evaluates the delivery script in
+// the page. The registry lock is not held while either runs, so a listener may listen or
+// emit itself.
 //
-// The shell's window events reach C++ as typed values (WindowEvent, listen_window) and pages
-// and name listeners as the JSON events "wick://…".
+// The shell's window events reach C++ as typed values (WindowEvent, listen_window), only
+// from the shell and on the UI thread; pages and name listeners get them as the JSON events
+// "wick://…", which a page may also emit itself.
 #include "shell/payload.h"
 #include "shell/window.h"
 
@@ -63,11 +66,12 @@ class Events {
 
   using Handler = std::function<void(const Event&)>;
   // Delivers one emit to one web view: the event name, the payload as JSON text and the ids
-  // of that view's page listeners the emit addresses (never empty).
+  // of that view's page listeners the emit addresses (never empty). Called on the emitting
+  // thread; the sink hands the page's work to the UI thread.
   using PageSink = std::function<void(const std::string& webview_label, std::string_view name,
                                       const std::string& payload, const std::vector<std::uint32_t>& ids)>;
 
-  // Registers a core listener; returns its event id.
+  // Registers a core listener; returns its event id. `handler` runs on each emitting thread.
   std::uint32_t listen(std::string name, EventTarget target, Handler handler);
   void unlisten(std::uint32_t id);
 
@@ -87,10 +91,11 @@ class Events {
   // Delivers to the listeners that `target` addresses.
   void emit_to(const EventTarget& target, std::string_view name, const Json& payload);
   // A typed listener for the events of the window labelled `label`; `unlisten` removes it.
+  // It runs on the UI thread: only the shell emits typed window events.
   std::uint32_t listen_window(std::string label, WindowListener listener);
-  // A shell window event: to the window's typed listeners, and as its "wick://" JSON event
-  // once to each listener whose target names the window, as "AnyLabel", "Window" or
-  // "WebviewWindow".
+  // A shell window event (UI thread): to the window's typed listeners, and as its "wick://"
+  // JSON event once to each listener whose target names the window, as "AnyLabel", "Window"
+  // or "WebviewWindow".
   void emit_window_event(const WindowEvent& event);
 
   // Whether the shell leaves a close request of the window to its page: true when a page

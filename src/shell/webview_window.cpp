@@ -10,6 +10,10 @@
 #include "support/signal.h"
 #include "support/url/url.h"
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 namespace wick {
 namespace {
 
@@ -183,8 +187,24 @@ void WebviewWindow::show() {
   on_ui([](WebviewWindow& w) { gtk_widget_show(GTK_WIDGET(w.window_)); });
 }
 
+namespace {
+
+// The time a request to bring the window forward carries. Such requests come from outside the
+// window (a handed-over link, a notification's click), and on X11 the window manager weighs
+// them by their time against the last input this window saw, which may be long past or none
+// at all: the server's time now is given instead.
+guint32 presentation_time(GtkWindow* window) {
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window)) return gdk_x11_get_server_time(gdk_window);
+#endif
+  return GDK_CURRENT_TIME;
+}
+
+}  // namespace
+
 void WebviewWindow::set_focus() {
-  on_ui([](WebviewWindow& w) { gtk_window_present(w.window_); });
+  on_ui([](WebviewWindow& w) { gtk_window_present_with_time(w.window_, presentation_time(w.window_)); });
 }
 
 }  // namespace wick

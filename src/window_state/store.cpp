@@ -1,11 +1,11 @@
 #include "window_state/store.h"
 
+#include "shell/ui_thread.h"
 #include "support/atomic_file.h"
+#include "support/bounded_file.h"
 #include "window_state/geometry.h"
 #include "window_state/state_file.h"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace window_state {
@@ -21,15 +21,6 @@ class RestoreHold {
  private:
   std::binary_semaphore& guard_;
 };
-
-std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
-}
 
 // Sets `target` from a query, or passes the query's error on.
 template <class T, class U>
@@ -98,15 +89,14 @@ support::Result<WindowState> live_state(const wick::Window& window, StateFlags f
 
 void Store::load(std::optional<std::filesystem::path> file) {
   Cache cache;
-  if (file)
-    if (auto text = read_text(*file))
-      if (auto parsed = parse_state_file(*text)) cache = std::move(*parsed);
+  if (file) cache = support::parse_bounded_file(*file, "window state", parse_state_file).value_or(Cache{});
   std::lock_guard guard(lock_);
   file_ = std::move(file);
   cache_ = std::move(cache);
 }
 
 support::Result<> Store::restore(wick::Window& window, StateFlags flags) {
+  wick::ui::assert_ui_thread();
   RestoreHold hold(restore_guard_);
   std::lock_guard guard(lock_);
   bool show = true;
@@ -127,6 +117,7 @@ support::Result<> Store::restore(wick::Window& window, StateFlags flags) {
 }
 
 support::Result<> Store::save(const wick::App& app, StateFlags flags) {
+  wick::ui::assert_ui_thread();
   if (!file_) return support::fail("unknown path");
   std::lock_guard guard(lock_);
   for (auto& [label, state] : cache_)
@@ -152,6 +143,7 @@ bool Store::no_restore_running() {
 }
 
 void Store::on_resized(const wick::Window& window, wick::PhysicalSize size, StateFlags flags) {
+  wick::ui::assert_ui_thread();
   if (!has(flags, kSize) || !no_restore_running()) return;
   const bool maximized = yes(window.is_maximized());
   if (yes(window.is_minimized()) || maximized) return;
@@ -163,6 +155,7 @@ void Store::on_resized(const wick::Window& window, wick::PhysicalSize size, Stat
 }
 
 void Store::on_moved(const wick::Window& window, wick::PhysicalPosition position, StateFlags flags) {
+  wick::ui::assert_ui_thread();
   if (!has(flags, kPosition) || !no_restore_running() || yes(window.is_minimized())) return;
   const bool maximized = yes(window.is_maximized());
   std::lock_guard guard(lock_);
@@ -182,6 +175,7 @@ void Store::on_moved(const wick::Window& window, wick::PhysicalPosition position
 }
 
 void Store::on_close_requested(const wick::Window& window, StateFlags flags) {
+  wick::ui::assert_ui_thread();
   std::lock_guard guard(lock_);
   if (auto record = cache_.find(window.label()); record != cache_.end()) (void)capture(window, record->second, flags);
 }

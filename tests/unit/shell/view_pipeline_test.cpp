@@ -50,7 +50,13 @@ class ViewPipelineTest : public ::testing::Test {
     web_view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
     view_ = &View::attach(web_view_, "main", true, app_);
   }
-  void TearDown() override { g_object_unref(web_view_); }
+  void TearDown() override { release(web_view_); }
+
+  // Destroying the widget ends the engine's hold on it, so the view and its handlers go now.
+  static void release(WebKitWebView* view) {
+    gtk_widget_destroy(GTK_WIDGET(view));
+    g_object_unref(view);
+  }
 
   // Starts a navigation the handlers answer before anything is fetched.
   void navigate() {
@@ -83,7 +89,7 @@ TEST_F(ViewPipelineTest, TheDeclaredStageOrderDecidesWhateverTheRegistrationOrde
     ASSERT_TRUE(webkit_test::spin_until([&] { return !seen_.calls.empty(); }));
     // The error page ignored the navigation: the routing stage never saw it.
     EXPECT_EQ(seen_.calls, std::vector<std::string>{"error_page"}) << routing_first;
-    g_object_unref(web_view);
+    release(web_view);
   }
 }
 

@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
 #include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -96,6 +99,19 @@ TEST_F(WindowStatePluginTest, TracksTheWindowsEventsAndSavesOnExit) {
   EXPECT_EQ(window_->calls(),
             (std::vector<std::string>{"set_decorations true", "available_monitors", "set_outer_position 300,200",
                                       "set_inner_size 1024x768", "maximize", "set_fullscreen false", "show", "focus"}));
+}
+
+TEST_F(WindowStatePluginTest, APagesEmitOfAWindowEventNameMovesNothing) {
+  start();
+  // The store follows the shell's typed window events only: a page may emit "wick://move" to
+  // the window (from the worker that runs its command), and nothing it says is recorded.
+  std::thread([this] {
+    app_->events().emit_to({wick::EventTarget::Kind::Window, "main"}, wick::window_events::kMove,
+                           {{"x", 300}, {"y", 200}});
+  }).join();
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  EXPECT_NE(plugin_->store().snapshot().at("main").x, 300);
 }
 
 TEST_F(WindowStatePluginTest, ABadFileIsIgnoredAndOverwrittenOnExit) {
