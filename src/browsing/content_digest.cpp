@@ -21,6 +21,9 @@ struct Algorithm {
 // Strongest first.
 constexpr std::array<Algorithm, 2> kAlgorithms{{{"sha-512", G_CHECKSUM_SHA512}, {"sha-256", G_CHECKSUM_SHA256}}};
 
+// Read at a time: large enough that a big file costs few calls.
+constexpr std::size_t kReadSize = std::size_t{256} * 1024;
+
 struct ChecksumFree {
   void operator()(GChecksum* checksum) const { g_checksum_free(checksum); }
 };
@@ -69,7 +72,7 @@ support::Result<std::string> digest_of_file(const std::filesystem::path& path, G
   support::Fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!file) return support::fail(std::system_category().message(errno));
   std::unique_ptr<GChecksum, ChecksumFree> checksum(g_checksum_new(algorithm));
-  std::vector<guchar> buffer(256 * 1024);
+  std::vector<guchar> buffer(kReadSize);
   for (;;) {
     const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;

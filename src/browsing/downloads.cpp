@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include <deque>
+#include <ranges>
 
 namespace browsing {
 namespace {
@@ -88,8 +89,8 @@ class ViewDownloads final : public wick::ViewHandler {
 
   // The latest navigation to `uri`, if the view saw one lately.
   const Navigation* navigation_to(std::string_view uri) const {
-    for (auto it = recent_.rbegin(); it != recent_.rend(); ++it)
-      if (it->target == uri) return &*it;
+    for (const auto& navigation : recent_ | std::views::reverse)
+      if (navigation.target == uri) return &navigation;
     return nullptr;
   }
 

@@ -13,7 +13,7 @@ void PageNotifications::show(const std::string& origin, Notifications::Message m
                              Notifications::OnAction on_action) {
   auto& state = origins_[origin];
   const gint64 now = g_get_monotonic_time();
-  if (!state.waiting && rate_.take_turn(origin, now)) return send(origin, std::move(message), std::move(on_action));
+  if (!state.waiting && rate_.take_turn(origin, now)) return send(origin, message, std::move(on_action));
   if (!state.waiting) {
     support::log::lib().info("{} notifies more than {} times in {} s: the latest waits and replaces its previous one",
                              origin, NotificationRate::kBurst, NotificationRate::kWindow / G_USEC_PER_SEC);
@@ -38,10 +38,10 @@ void PageNotifications::turn_came(const std::string& origin) {
   if (!waiting) return;
   rate_.take_turn(origin, g_get_monotonic_time());
   waiting->message.replaces = state.latest;
-  send(origin, std::move(waiting->message), std::move(waiting->on_action));
+  send(origin, waiting->message, std::move(waiting->on_action));
 }
 
-void PageNotifications::send(const std::string& origin, Notifications::Message message,
+void PageNotifications::send(const std::string& origin, const Notifications::Message& message,
                              Notifications::OnAction on_action) {
   notifications_->show(message, std::move(on_action), [weak = weak_from_this(), origin](std::uint32_t id) {
     if (auto live = weak.lock()) live->origins_[origin].latest = id;

@@ -37,7 +37,7 @@ class PageNotifications : public std::enable_shared_from_this<PageNotifications>
     guint timer = 0;
   };
 
-  void send(const std::string& origin, Notifications::Message message, Notifications::OnAction on_action);
+  void send(const std::string& origin, const Notifications::Message& message, Notifications::OnAction on_action);
   void turn_came(const std::string& origin);
 
   std::shared_ptr<Notifications> notifications_;
