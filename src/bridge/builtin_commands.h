@@ -33,7 +33,7 @@ class SharedResources {
 };
 
 // Every built-in group, as the bridge serves them.
-std::vector<CommandGroup> builtin_groups(App& app, const std::shared_ptr<Pages>& pages,
+std::vector<CommandGroup> builtin_groups(App& app, const EvalInPage& eval_in_page,
                                          const std::shared_ptr<SharedResources>& shared);
 
 std::vector<Command> app_commands(const App& app);

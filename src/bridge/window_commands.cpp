@@ -115,7 +115,7 @@ Reply toggle_maximize(Window& window) {
   if (*maximized)
     window.unmaximize();
   else
-    (void)window.maximize();
+    window.maximize();
   return nullptr;
 }
 
@@ -207,12 +207,12 @@ std::vector<Command> window_commands(const App& app) {
       // A phone's activity and a tablet's scene: a desktop window has neither.
       on_window(app, "activity_name", [](Window&, const Call&) -> Reply { return nullptr; }),
       on_window(app, "scene_identifier", [](Window&, const Call&) -> Reply { return nullptr; }),
-      action("show", [](Window& w) { (void)w.show(); }),
+      action("show", [](Window& w) { w.show(); }),
       action("hide", [](Window& w) { w.hide(); }),
       action("close", [](Window& w) { w.close(); }),
       action("minimize", [](Window& w) { w.minimize(); }),
-      action("maximize", [](Window& w) { (void)w.maximize(); }),
-      action("set_focus", [](Window& w) { (void)w.set_focus(); }),
+      action("maximize", [](Window& w) { w.maximize(); }),
+      action("set_focus", [](Window& w) { w.set_focus(); }),
       action("start_dragging", [](Window& w) { w.start_dragging(); }),
       on_window(app, "toggle_maximize", [](Window& w, const Call&) { return toggle_maximize(w); }),
       // The drag regions' double click: only a window that can be resized changes.

@@ -2,6 +2,7 @@
 opener (a spy on PATH), sign-in pop-ups are child windows that share the session, downloads
 land in the download directory, and an unreachable app shows the offline page and comes
 back by itself."""
+import base64
 import hashlib
 import json
 import os
@@ -19,7 +20,7 @@ from helpers.notification_service import NotificationService
 
 FILL = bytes(range(256)) * 4096  # 1 MiB
 BIG = 50  # MiB
-BIG_SHA256 = hashlib.sha256(FILL * BIG).hexdigest()
+BIG_DIGEST = hashlib.sha256(FILL * BIG).digest()
 
 # A page whose one link covers the window. Each click runs the next step: a link target
 # (and a window name) set beforehand, or a window.open call. It asks for /ready?N once step
@@ -158,16 +159,106 @@ class LinksTest(BrowsingTestCase):
         self.assertEqual(len(self.spy.calls()), 4)
 
 
+# A page that tries to start things outside itself. On load its script (no click) clicks
+# 100 links that leave the app, ending with one more mail link, and two frames of another
+# origin try on their own; each click of the user runs the next burst of 100 new windows.
+STARTS_PAGE = """<!doctype html><html><head><title>Vantle test app</title><style>
+html, body {margin: 0; height: 100%} iframe {position: fixed; right: 0; bottom: 0; width: 40px; height: 40px}
+</style></head><body><script>
+const other = OTHER;
+function click(href, target) {
+  const a = document.createElement('a');
+  a.href = href;
+  a.target = target || '';
+  document.body.append(a);
+  a.click();
+  a.remove();
+}
+const leaving = [i => ['mailto:someone' + i + '@example.com'], i => ['tel:+4930' + i], i => ['vantle://x/scripted/' + i],
+                 i => [other + '/scripted/' + i, '_blank']];
+for (let i = 0; i < 100; ++i) click(...leaving[i % 4](i));
+setTimeout(() => click('mailto:done@example.com'), 0);
+for (const what of ['vantle', 'mail', 'link']) {
+  const frame = document.createElement('iframe');
+  frame.src = other + '/frame?' + what;
+  document.body.append(frame);
+}
+const bursts = [i => window.open(other + '/tab/' + i), i => click(other + '/link/' + i, '_blank')];
+let clicks = 0;
+document.addEventListener('click', e => {
+  if (!e.isTrusted) return;  // the script's own clicks on links
+  const burst = bursts[clicks++];
+  for (let i = 0; i < 100; ++i) burst(i);
+});
+</script></body></html>"""
+
+FRAME = b"""<!doctype html><body><script>
+const what = location.search.slice(1);
+const a = document.createElement('a');
+document.body.append(a);
+if (what === 'vantle') location = 'vantle://x/framed';
+if (what === 'mail') { a.href = 'mailto:frame@example.com'; a.click(); }
+if (what === 'link') { a.href = '/elsewhere'; a.click(); }
+</script></body>"""
+
+
+class UserGestureTest(BrowsingTestCase):
+    def other_routes(self):
+        return {"/frame": lambda req: (200, {}, FRAME)}
+
+    def setUp(self):
+        super().setUp()
+        self.server.routes["/"] = lambda req: (200, {}, STARTS_PAGE.replace("OTHER", json.dumps(self.other.origin))
+                                               .encode())
+
+    def refusals(self, app, fragment, reason):
+        return [l for l in app.lines() if "refused " in l and fragment in l and l.endswith(reason)]
+
+    def test_only_the_users_click_starts_anything_outside_the_page_and_only_one_thing(self):
+        app, window = self.start()
+        without_click = "no click or key press of the user started it"
+        self.wait_for_line(app, "refused mailto:done@example.com: " + without_click)
+        self.wait_for_line(app, "refused vantle://x/framed: " + without_click)
+        self.wait_for_line(app, "refused mailto:frame@example.com: " + without_click)
+        # The frame's own link took the frame there, and nothing else.
+        wait_for(lambda: "/elsewhere" in self.other.paths(), what="the frame following its link")
+        self.assertTrue(self.refusals(app, "vantle://x/scripted/", without_click))
+        self.assertFalse([l for l in app.lines() if "outside the app" in l or "navigating to deep link" in l])
+        self.assertEqual(self.spy.calls(), [])
+
+        # One click, a hundred window.open: the first leaves, the others are refused.
+        spent = "the user's click or key press started something already"
+        self.click(window)
+        wait_for(lambda: len(self.refusals(app, self.other.origin + "/tab/", spent)) == 99, what="99 refused windows")
+        wait_for(lambda: self.spy.calls() == [[self.other.origin + "/tab/0"]], what="the first window outside")
+        # The same for a hundred links a click handler clicks.
+        self.click(window)
+        wait_for(lambda: len(self.refusals(app, self.other.origin + "/link/", spent)) == 99, what="99 refused links")
+        wait_for(lambda: len(self.spy.calls()) == 2, what="the first link outside")
+        self.assertEqual(self.spy.calls()[1], [self.other.origin + "/link/0"])
+        self.assertEqual(len([l for l in app.lines() if "outside the app" in l]), 2)
+
+        # The window kept its page all along.
+        self.assertEqual({l.split("finished loading ")[1] for l in app.lines() if "window `main` finished loading" in l},
+                         {harness.ORIGIN + "/"})
+        self.assertEqual(self.server.paths(), ["/"])
+        self.assertFalse([p for p in self.other.paths() if not p.startswith(("/frame?", "/elsewhere"))])
+
+
 class PopupTest(BrowsingTestCase):
     SIGNIN = b"""<!doctype html><html><head><title>Sign in</title></head><body><script>
 window.__WICK_INTERNALS__.invoke('plugin:shell|open', {path: 'https://example.com/x'})
   .catch(e => window.opener.postMessage('bridge:' + e, '*'))
   .then(() => window.opener.postMessage('signed-in:' + location.origin, '*'))
-  .then(() => setTimeout(() => window.close(), 300));
+  .then(() => fetch('/may-close'))
+  .then(() => window.close());
 </script></body></html>"""
 
     def other_routes(self):
-        return {"/signin": lambda req: (200, {"Set-Cookie": "session=s3cret; Path=/"}, self.SIGNIN)}
+        # The pop-up closes itself once the test has seen it: /may-close answers when told.
+        self.may_close = threading.Event()
+        return {"/signin": lambda req: (200, {"Set-Cookie": "session=s3cret; Path=/"}, self.SIGNIN),
+                "/may-close": lambda req: (200, {}, b"") if self.may_close.wait(90) else (503, {}, b"")}
 
     def setUp(self):
         super().setUp()
@@ -193,14 +284,15 @@ window.__WICK_INTERNALS__.invoke('plugin:shell|open', {path: 'https://example.co
         self.click(window)
         wait_for(lambda: len(self.visible_windows(app.pid)) == 2, what="the pop-up window")
         self.screenshot("popup.png")
-        messages = wait_for(lambda: len(m := self.messages()) == 2 and m, what="two messages from the pop-up")
+        # Each message reaches the server by a fetch of its own, so in either order.
+        messages = dict(wait_for(lambda: len(m := self.messages()) == 2 and m, what="two messages from the pop-up"))
         # The pop-up has the bridge, and as a remote page in another window it may call nothing.
-        self.assertEqual(messages[0][0], "bridge:Command plugin:shell|open not allowed by ACL")
-        self.assertEqual(messages[1][0], "signed-in:" + self.other.origin)
+        self.assertIn("bridge:Command plugin:shell|open not allowed by ACL", messages)
         # The cookie the pop-up got is the main window's too.
-        self.assertEqual(messages[1][1], "session=s3cret")
-        self.assertEqual(self.other.paths(), ["/signin"])
+        self.assertEqual(messages.get("signed-in:" + self.other.origin), "session=s3cret")
+        self.may_close.set()
         wait_for(lambda: len(self.visible_windows(app.pid)) == 1, what="the pop-up closing itself")
+        self.assertEqual(self.other.paths(), ["/signin", "/may-close"])
         self.assertEqual(self.spy.calls(), [])
 
         self.wait_ready(1)
@@ -212,7 +304,10 @@ window.__WICK_INTERNALS__.invoke('plugin:shell|open', {path: 'https://example.co
         self.assertEqual(app.finish(), 0)
 
 
-BLOBS_PAGE = b"""<!doctype html><html><head><title>Vantle test app</title></head><body><script>
+# Downloads a page starts: one of a data: link on its own (a question), one of a blob: link
+# on the user's click (saved at once), and one that a frame of another origin starts on its
+# own (refused).
+BLOBS_PAGE = """<!doctype html><html><head><title>Vantle test app</title></head><body><script>
 function save(href, name) {
   const a = document.createElement('a');
   a.href = href;
@@ -221,10 +316,25 @@ function save(href, name) {
   a.click();
 }
 save('data:text/plain;charset=utf-8,from%20data', 'note.txt');
-// A second navigation right away would cancel the first before it turns into a download.
-setTimeout(() => save(URL.createObjectURL(new Blob(['from blob'], {type: 'application/octet-stream'})), 'blob.bin'),
-           500);
+document.addEventListener('click', () =>
+    save(URL.createObjectURL(new Blob(['from blob'], {type: 'application/octet-stream'})), 'blob.bin'));
+const frame = document.createElement('iframe');
+frame.src = OTHER + '/framed';
+document.body.append(frame);
 </script></body></html>"""
+
+FRAMED_DOWNLOAD = b"<!doctype html><script>location = '/files/framed'</script>"
+
+
+def chunked(parts, ending):
+    """A chunked body of `parts`, then `ending`: the last chunk, a part of one, or nothing."""
+    for part in parts:
+        yield b"%x\r\n" % len(part) + part + b"\r\n"
+    yield ending
+
+
+def content_digest(digest):
+    return "sha-256=:" + base64.b64encode(digest).decode() + ":"
 
 
 def attachment(name):
@@ -232,22 +342,36 @@ def attachment(name):
 
 
 class DownloadsTest(BrowsingTestCase):
+    def other_routes(self):
+        return {"/framed": lambda req: (200, {}, FRAMED_DOWNLOAD),
+                "/files/framed": lambda req: (200, attachment("framed.bin"), b"from a frame")}
+
     def setUp(self):
         super().setUp()
         # The desktop's user-dirs setting names the download directory.
         self.downloads = os.path.join(self.home, "Fetched")
-        os.makedirs(os.path.join(self.home, "config"))
+        os.makedirs(os.path.join(self.home, "config", "gtk-3.0"))
         with open(os.path.join(self.home, "config", "user-dirs.dirs"), "w") as f:
             f.write('XDG_DOWNLOAD_DIR="$HOME/Fetched"\n')
+        # The download bar stands still where a screenshot finds it: no sliding in.
+        with open(os.path.join(self.home, "config", "gtk-3.0", "settings.ini"), "w") as f:
+            f.write("[Settings]\ngtk-enable-animations=false\n")
         self.server.routes.update({
             "/files/big": lambda req: (200, attachment("big.bin"), FILL * BIG),
-            "/files/streamed": lambda req: (200, attachment("big.bin"), (FILL for _ in range(BIG))),
+            # The digest tells a complete body without a length from one cut short.
+            "/files/streamed": lambda req: (200, dict(attachment("big.bin"), **{"Content-Digest": content_digest(
+                BIG_DIGEST)}), (FILL for _ in range(BIG))),
             "/files/evil": lambda req: (200, attachment("../../.bashrc"), b"echo hi\n"),
             "/files/cut": lambda req: (200, dict(attachment("cut.bin"), **{"Content-Length": str(8 * len(FILL))}),
                                        iter([FILL])),
             "/files/slow": lambda req: (200, dict(attachment("slow.bin"), **{"Content-Length": str(BIG * len(FILL))}),
                                         self.slow_body()),
-            "/blobs": lambda req: (200, {}, BLOBS_PAGE),
+            "/files/chunk-cut": lambda req: (200, dict(attachment("chunked.bin"), **{"Transfer-Encoding": "chunked"}),
+                                             chunked([FILL] * 4, b"%x\r\n" % len(FILL) + FILL[:1000])),
+            "/files/chunk-boundary": lambda req: (200, dict(attachment("boundary.bin"), **{
+                "Transfer-Encoding": "chunked", "Content-Digest": content_digest(hashlib.sha256(FILL * 8).digest())}),
+                                                  chunked([FILL] * 4, b"")),
+            "/blobs": lambda req: (200, {}, BLOBS_PAGE.replace("OTHER", json.dumps(self.other.origin)).encode()),
         })
 
     def slow_body(self):
@@ -256,7 +380,7 @@ class DownloadsTest(BrowsingTestCase):
             time.sleep(0.05)
 
     def saved(self, app, path):
-        self.wait_for_line(app, "download saved as " + os.path.join(self.downloads, path), timeout=90)
+        self.wait_for_line(app, "download saved as " + os.path.join(self.downloads, path))
 
     def sha256(self, name):
         with open(os.path.join(self.downloads, name), "rb") as f:
@@ -265,22 +389,32 @@ class DownloadsTest(BrowsingTestCase):
     def test_downloads_land_complete_under_free_names_and_announce_themselves(self):
         notifications = NotificationService(self.bus.address)
         self.addCleanup(notifications.close)
-        app, _ = self.start()
+        # Links someone left where the first partial files would go, or beside them where the
+        # engine writes, are neither followed nor removed.
+        os.makedirs(self.downloads)
+        os.symlink(os.path.join(self.home, "nowhere"), os.path.join(self.downloads, "big.bin.part"))
+        precious = os.path.join(self.home, "precious")
+        with open(precious, "w") as f:
+            f.write("kept")
+        os.symlink(precious, os.path.join(self.downloads, "big (1).bin.part.wkdownload"))
+        app, window = self.start()
         self.hand_over("vantle://x/files/big")
+        self.wait_for_line(app, "downloading big.bin into " + os.path.join(self.downloads, "big (2).bin.part"))
         self.saved(app, "big.bin")
         self.hand_over("vantle://x/files/streamed")  # no Content-Length this time
         self.saved(app, "big (1).bin")
-        self.assertEqual(self.sha256("big.bin"), BIG_SHA256)
-        self.assertEqual(self.sha256("big (1).bin"), BIG_SHA256)
+        self.assertEqual(self.sha256("big.bin"), BIG_DIGEST.hex())
+        self.assertEqual(self.sha256("big (1).bin"), BIG_DIGEST.hex())
 
         wait_for(lambda: len(notifications.lines) == 3, what="two notifications")
         self.assertEqual(notifications.lines[1:], [
-            f"notify 1 Vantle|{harness.IDENTIFIER}|Download finished|big.bin|default,Open,open,Open,folder,Show in Folder",
-            f"notify 2 Vantle|{harness.IDENTIFIER}|Download finished|big (1).bin|default,Open,open,Open,folder,"
+            f"notify 1 Vantle|{harness.IDENTIFIER}|Download finished|big.bin|default,Show in Folder,open,Open,folder,"
             "Show in Folder",
+            f"notify 2 Vantle|{harness.IDENTIFIER}|Download finished|big (1).bin|default,Show in Folder,open,Open,"
+            "folder,Show in Folder",
         ])
         notifications.invoke(2, "open")
-        notifications.invoke(1, "folder")
+        notifications.invoke(1, "default")
         notifications.invoke(7, "open")  # not ours
         wait_for(lambda: len(self.spy.calls()) == 2, what="the file and the folder opened")
         opened = sorted(urllib.parse.unquote(arg) for call in self.spy.calls() for arg in call)
@@ -289,27 +423,55 @@ class DownloadsTest(BrowsingTestCase):
 
         self.hand_over("vantle://x/files/cut")
         self.wait_for_line(app, "download of cut.bin failed: the connection ended after 1048576 of 8388608 bytes")
-        self.hand_over("vantle://x/blobs")
-        wait_for(lambda: sum("download saved as" in l for l in app.lines()) == 4, what="blob: and data: downloads")
+        self.hand_over("vantle://x/files/chunk-cut")
+        self.wait_for_line(app, "download of chunked.bin failed: Connection terminated unexpectedly")
+        # Cut between two chunks, the body looks complete to the engine: only the digest tells.
+        self.hand_over("vantle://x/files/chunk-boundary")
+        self.wait_for_line(app, "download of boundary.bin failed: its content does not match the digest its server "
+                                "announced")
 
-        self.assertEqual(sorted(os.listdir(self.downloads)), sorted(["big.bin", "big (1).bin", "note.txt", "blob.bin"]))
+        # The page's own download asks, and nothing is written before the answer.
+        self.hand_over("vantle://x/blobs")
+        self.wait_for_line(app, "asking whether to save note.txt")
+        self.wait_for_line(app, f"refused the download of framed.bin: a frame of {self.other.origin} started it "
+                                "without a click or key press")
+        self.assertFalse([name for name in os.listdir(self.downloads) if name.startswith("note")])
+        wait_for(lambda: self.last_button(window), what="the download bar")
+        self.screenshot("download-question.png")
+        self.click_last_button(window)
+        self.saved(app, "note.txt")
+        # The user's click saves at once.
+        self.click(window)
+        self.saved(app, "blob.bin")
+        self.assertEqual(sum("asking whether" in l for l in app.lines()), 1)
+
+        self.assertEqual(sorted(os.listdir(self.downloads)), sorted(["big.bin", "big (1).bin", "note.txt", "blob.bin",
+                                                                    "big.bin.part", "big (1).bin.part.wkdownload"]))
+        self.assertTrue(os.path.islink(os.path.join(self.downloads, "big.bin.part")))
+        with open(precious) as f:
+            self.assertEqual(f.read(), "kept")
         with open(os.path.join(self.downloads, "note.txt")) as f:
             self.assertEqual(f.read(), "from data")
         with open(os.path.join(self.downloads, "blob.bin")) as f:
             self.assertEqual(f.read(), "from blob")
 
-    def click_cancel(self, window):
-        """Clicks the download bar's cancel button, the last thing in the dark bar at the
-        bottom of the window, wherever the name's width puts it."""
+    def last_button(self, window):
+        """Where the last button of the download bar's last row is (Cancel, or Save; x, y in the
+        window), or None while there is no bar: the button is the last thing in the dark bar at
+        the bottom of the window, wherever the name's width puts it."""
         row = subprocess.run(["bash", "-c", f"import -window {window} png:- | convert png:- -gravity south "
                               "-crop 0x1+0+20 +repage txt:-"], capture_output=True, text=True, check=True).stdout
         dark = [int(line.split(",")[0]) for line in row.splitlines()[1:]
                 if all(int(v) < 90 for v in line.split("(")[1].split(")")[0].split(",")[:3])]
-        self.assertTrue(dark, "no download bar at the bottom of the window")
+        if not dark:
+            return None
         height = int(dict(l.split("=") for l in subprocess.run(
             ["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout.split())["HEIGHT"])
-        subprocess.run(["xdotool", "mousemove", "--window", window, str(max(dark) - 35), str(height - 20),
-                        "click", "1"], check=True)
+        return max(dark) - 35, height - 20
+
+    def click_last_button(self, window):
+        x, y = wait_for(lambda: self.last_button(window), what="the download bar")
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"], check=True)
 
     def test_progress_shows_and_a_cancelled_download_leaves_nothing(self):
         app, window = self.start()
@@ -325,9 +487,9 @@ class DownloadsTest(BrowsingTestCase):
 
         self.hand_over("vantle://x/files/slow")
         self.wait_for_line(app, "downloading slow.bin")
-        time.sleep(1.5)
+        wait_for(lambda: self.last_button(window), what="the download bar")
         self.screenshot("download-progress.png")
-        self.click_cancel(window)
+        self.click_last_button(window)
         self.wait_for_line(app, "download of slow.bin cancelled")
         wait_for(lambda: os.listdir(self.downloads) == [], what="no file left")
 
@@ -338,12 +500,6 @@ class DownloadsTest(BrowsingTestCase):
         self.close_window()
         self.assertEqual(app.finish(), 0)
         self.assertEqual(os.listdir(self.downloads), [])
-
-
-def log_time(line):
-    """The time of an app log line, in seconds."""
-    stamp = line[1:line.index(" ")]
-    return time.mktime(time.strptime(stamp[:19], "%Y-%m-%dT%H:%M:%S")) + float(stamp[19:])
 
 
 class UntrustedServer:
@@ -379,55 +535,78 @@ class UntrustedServer:
 
 
 class OfflineTest(BrowsingTestCase):
-    def offline_lines(self, app):
-        return [l for l in app.lines() if "showing the offline page for" in l]
+    """The order of what the app does is read from its log; how long it pauses between retries
+    is the back-off schedule's own unit test."""
 
-    def back_online(self, app, path, since):
-        """Waits for the real page at `path` (the offline page has the same address, so it
-        must load after the server saw the request) and for no offline page after it."""
-        wait_for(lambda: [l for l in app.lines() if f"finished loading {harness.ORIGIN}{path}" in l
-                          and log_time(l) > since], what="the page back", timeout=30)
-        time.sleep(1.5)
-        self.assertFalse([l for l in self.offline_lines(app) if log_time(l) > since])
+    def story(self, lines, path):
+        """'offline' for each offline page shown for `path`, 'retry' for each retry of it."""
+        uri = harness.ORIGIN + path
+        return ["offline" if f"showing the offline page for {uri}: " in l else "retry" for l in lines
+                if f"showing the offline page for {uri}: " in l or f"retrying {uri}" in l]
+
+    def answered(self, app, answers):
+        """A route that serves the start page when `answers` (a one-item list) holds 200 and an
+        empty page of that status otherwise; `answers` gets the app's log length at each
+        request served for real."""
+        def route(req):
+            if answers[0] != 200:
+                return answers[0], {}, b""
+            answers.append(len(app.lines()))
+            return 200, {}, harness.START_PAGE
+        return route
+
+    def back_online(self, app, path, answers):
+        """Waits for the real page at `path` after the server first served it for real, closes the
+        app and returns its whole log, in which nothing went offline after that."""
+        uri = harness.ORIGIN + path
+        wait_for(lambda: len(answers) > 1 and any(f"finished loading {uri}" in l for l in app.lines()[answers[1]:]),
+                 what="the page back")
+        self.close_window()
+        self.assertEqual(app.finish(), 0)
+        lines = app.lines()
+        self.assertNotIn("offline", self.story(lines[answers[1]:], path))
+        return lines
 
     def test_an_unreachable_app_shows_the_offline_page_and_comes_back_by_itself(self):
         app, _ = self.start()
         self.server.close()
         self.hand_over("vantle://x/inbox")
-        line = self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/inbox: "
-                                       "127.0.0.1 refused the connection.")
-        asked = self.wait_for_line(app, "navigating to deep link: " + harness.ORIGIN + "/inbox")
-        self.assertLessEqual(log_time(line) - log_time(asked), 2)
-        time.sleep(0.5)
+        self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/inbox: "
+                                "127.0.0.1 refused the connection.")
         self.screenshot("offline.png")
-        # It keeps trying by itself, each pause longer than the one before.
-        wait_for(lambda: len(self.offline_lines(app)) >= 3, what="two retries that failed", timeout=30)
+        # It keeps trying by itself.
+        wait_for(lambda: self.story(app.lines(), "/inbox").count("offline") >= 3, what="two retries that failed")
 
-        hits = []
-        self.server = WebServer({"/inbox": lambda req: hits.append(time.time()) or (200, {}, harness.START_PAGE)})
+        answers = [200]
+        self.server = WebServer({"/inbox": self.answered(app, answers)})
         self.addCleanup(self.server.close)
-        wait_for(lambda: hits, what="the app back at the failed address", timeout=70)
-        retry = [l for l in app.lines() if "retrying " + harness.ORIGIN + "/inbox" in l][-1]
-        self.assertLessEqual(hits[0] - log_time(retry), 2)
-        self.back_online(app, "/inbox", hits[0])
-        retries = [log_time(l) for l in app.lines() if "retrying" in l]
-        pauses = [b - a for a, b in zip(retries, retries[1:])]
-        self.assertEqual(pauses, sorted(pauses), pauses)
+        lines = self.back_online(app, "/inbox", answers)
+        navigated = next(i for i, l in enumerate(lines) if "navigating to deep link: " + harness.ORIGIN + "/inbox" in l)
+        self.assertEqual(self.story(lines[:navigated], "/inbox"), [])
+        # Both roads of the hand-over may fail before the first retry; from then on each retry
+        # that failed showed the offline page once more, and the last one brought the page back.
+        story = self.story(lines, "/inbox")
+        first_retry = story.index("retry")
+        self.assertEqual(set(story[:first_retry]), {"offline"}, story)
+        failed = (len(story) - first_retry - 1) // 2
+        self.assertEqual(story[first_retry:], ["retry", "offline"] * failed + ["retry"], story)
+        self.assertGreaterEqual(failed, 2, story)
 
     def test_a_gateway_error_without_a_page_is_retried(self):
         # The answer changes when the test says so, not per request: a handed-over link is
         # navigated twice, and both requests may reach the server.
-        status = [503]
-        self.server.routes["/busy"] = lambda req: (status[0], {}, b"") if status[0] else (200, {}, harness.START_PAGE)
         app, _ = self.start()
+        answers = [503]
+        self.server.routes["/busy"] = self.answered(app, answers)
         self.hand_over("vantle://x/busy")
         self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/busy: 127.0.0.1 is unavailable at "
                                 "the moment (503 Service Unavailable).")
-        status[0] = 502
-        line = self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/busy: 127.0.0.1 got no valid "
-                                       "answer from the app (502 Bad Gateway).")
-        status[0] = 0
-        self.back_online(app, "/busy", max(log_time(line), time.time()))
+        answers[0] = 502
+        self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/busy: 127.0.0.1 got no valid "
+                                "answer from the app (502 Bad Gateway).")
+        answers[0] = 200
+        story = self.story(self.back_online(app, "/busy", answers), "/busy")
+        self.assertEqual(story[-1], "retry", story)
 
     def test_an_untrusted_certificate_shows_the_reason_and_sends_nothing(self):
         certs = os.path.join(self.home, "certs")
@@ -441,8 +620,9 @@ class OfflineTest(BrowsingTestCase):
         self.wait_for_line(app, f"showing the offline page for {target}: 127.0.0.1 presented a certificate that is "
                                 "not trusted: it is not signed by an authority this computer trusts. Nothing was "
                                 "sent to it.")
-        time.sleep(2.5)  # longer than the first pause of a retry
         self.screenshot("untrusted.png")
+        self.close_window()
+        self.assertEqual(app.finish(), 0)
         self.assertFalse(any("retrying" in l for l in app.lines()))
         self.assertGreaterEqual(untrusted.connections, 1)
         self.assertEqual(untrusted.requests, 0)

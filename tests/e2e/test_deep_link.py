@@ -81,34 +81,32 @@ class HandOverTest(AppTestCase):
 
     def test_link_from_second_launch_lands_in_the_running_window(self):
         owner, window = self.start_owner()
-        subprocess.run(["xdotool", "windowminimize", "--sync", window], check=True)
+        self.minimize(window)
         self.hand_over("vantle://chat/c/42?ref=mail#top")
         target = harness.ORIGIN + "/c/42?ref=mail"
         # Once through the link event, once through the hand-over's own step.
         wait_for(lambda: self.navigations(owner) == [target, target], what="two navigations")
         wait_for(lambda: "/c/42?ref=mail" in self.server.paths(), what="the server to see the page")
-        wait_for(lambda: subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
-                                        text=True).stdout.strip() == window, what="the window to be focused")
+        wait_for(lambda: self.active_window() == window, what="the window to be focused")
         self.assertTrue(any('second instance launched with args=["' in l and 'vantle://chat/c/42?ref=mail#top"]' in l
                             for l in owner.lines()))
         self.assertIsNone(owner.poll())
 
     def test_argument_forms(self):
         owner, _ = self.start_owner()
-        cases = [
-            (["--flag", "vantle://x/flag"], [harness.ORIGIN + "/flag"]),   # no event, direct step only
-            (["VANTLE://x/upper"], [harness.ORIGIN + "/upper"]),           # event only
-            ([], []),                                                      # show and focus only
+        forms = [
+            ["--flag", "vantle://x/flag"],  # no event, direct step only
+            ["VANTLE://x/upper"],           # event only
+            [],                             # show and focus only
         ]
-        seen = 0
-        for args, expected in cases:
-            with self.subTest(args=args):
-                launches = sum("second instance launched" in l for l in owner.lines())
-                self.hand_over(*args)
-                wait_for(lambda: sum("second instance launched" in l for l in owner.lines()) > launches,
-                         what="the hand-over to be served")
-                self.assertEqual(self.navigations(owner)[seen:], expected)
-                seen += len(expected)
+        for args in forms:
+            self.hand_over(*args)
+        # A plain link last, which takes both roads: the owner serves hand-overs in order, so
+        # once its two navigations are logged, whatever the forms before it did is logged too.
+        self.hand_over("vantle://x/end")
+        end = harness.ORIGIN + "/end"
+        wait_for(lambda: self.navigations(owner)[-2:] == [end, end], what="the last hand-over's navigations")
+        self.assertEqual(self.navigations(owner), [harness.ORIGIN + "/flag", harness.ORIGIN + "/upper", end, end])
 
     def test_many_second_launches_in_a_row_and_at_once(self):
         owner, _ = self.start_owner()

@@ -16,8 +16,9 @@ int main() {
   auto add = [&registered](std::string_view group, const std::vector<wick::Command>& commands) {
     for (const auto& command : commands) registered.insert(fmt::format("plugin:{}|{}", group, command.name));
   };
-  for (const auto& group : wick::bridge::builtin_groups(app, std::make_shared<wick::bridge::Pages>(),
-                                                        std::make_shared<wick::bridge::SharedResources>()))
+  const wick::bridge::EvalInPage no_pages = [](const std::string&, const std::string&) {};
+  for (const auto& group :
+       wick::bridge::builtin_groups(app, no_pages, std::make_shared<wick::bridge::SharedResources>()))
     add(group.name, group.commands);
   for (auto& plugin : vantle::make_app_parts().plugins) add(plugin->name(), plugin->commands());
 

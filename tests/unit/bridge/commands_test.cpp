@@ -1,6 +1,7 @@
-// The built-in command groups as pages call them from a real web view: answer shapes behind
-// a fake window boundary, and the shell's own window where the window manager has to show
-// what happened (a drag, a maximize, a menu the user clicks).
+// The built-in command groups as pages call them from a real web view in the shell's own
+// window: answer shapes, and what the window manager shows (a drag, a maximize, a menu the
+// user clicks). What the window and menu groups ask of the window boundary is tested behind
+// the fake window in builtin_commands_test.cpp.
 #include "context/capabilities/capabilities.h"
 #include "shell/image.h"
 #include "support/xdg.h"
@@ -68,14 +69,6 @@ class Steps {
 json ok(json value) { return {{"ok", std::move(value)}}; }
 json error(std::string text) { return {{"error", std::move(text)}}; }
 
-json monitor(int x, int width, bool named) {
-  return {{"name", named ? json("HDMI-1") : json(nullptr)},
-          {"size", {{"width", width}, {"height", 1080}}},
-          {"position", {{"x", x}, {"y", 0}}},
-          {"workArea", {{"position", {{"x", x}, {"y", 30}}}, {"size", {{"width", width}, {"height", 1050}}}}},
-          {"scaleFactor", 2.0}};
-}
-
 class CommandGroupsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
@@ -83,82 +76,6 @@ class CommandGroupsTest : public ::testing::Test {
   BridgeWebview web;
   Steps steps{web};
 };
-
-TEST_F(CommandGroupsTest, WindowAndWebviewGroupsAnswerFromTheWindow) {
-  auto& window = *web.fake_window;
-  window.window_title = "Vantle";
-  window.scale = 2;
-  window.flags = {WindowFlag::resizable, WindowFlag::closable, WindowFlag::focused};
-  window.window_theme = Theme::dark;
-  window.cursor = {7, 9};
-  window.webview = {{0, 48}, {800, 552}};
-  window.monitors = {{{0, 0}, {1920, 1080}, 2, "HDMI-1", {{0, 30}, {1920, 1050}}, false},
-                     {{1920, 0}, {1280, 1080}, 2, "", {{1920, 30}, {1280, 1050}}, true}};
-  window.position = {1900, 100};  // mostly on the second monitor
-  struct Case {
-    std::string command;
-    json args;
-    json expected;
-    std::vector<std::string> calls;  // what the window was asked, in order
-  };
-  const Case cases[] = {
-      {"get_all_windows", {}, ok({"main"}), {}},
-      {"title", {}, ok("Vantle"), {"title"}},
-      {"scale_factor", {}, ok(2.0), {"scale_factor"}},
-      {"inner_position", {}, ok({{"x", 10}, {"y", 40}}), {"inner_position"}},
-      {"outer_position", {}, ok({{"x", 1900}, {"y", 100}}), {"outer_position"}},
-      {"inner_size", {}, ok({{"width", 800}, {"height", 600}}), {"inner_size"}},
-      {"outer_size", {}, ok({{"width", 800}, {"height", 630}}), {"outer_size"}},
-      {"cursor_position", {}, ok({{"x", 7}, {"y", 9}}), {"cursor_position"}},
-      {"theme", {}, ok("dark"), {"theme"}},
-      {"is_maximized", {}, ok(false), {"is_maximized"}},
-      {"is_decorated", {}, ok(true), {"is_decorated"}},
-      {"is_focused", {}, ok(true), {"has_flag"}},
-      {"is_maximizable", {}, ok(false), {"has_flag"}},
-      {"is_closable", {}, ok(true), {"has_flag"}},
-      {"available_monitors", {}, ok({monitor(0, 1920, true), monitor(1920, 1280, false)}), {"available_monitors"}},
-      {"current_monitor", {}, ok(monitor(1920, 1280, false)), {"available_monitors", "outer_position", "outer_size"}},
-      {"primary_monitor", {}, ok(monitor(1920, 1280, false)), {"available_monitors"}},
-      {"monitor_from_point", {{"x", 100}, {"y", 5}}, ok(monitor(0, 1920, true)), {"available_monitors"}},
-      {"monitor_from_point", {{"x", -1}, {"y", 5}}, ok(nullptr), {"available_monitors"}},
-      {"activity_name", {}, ok(nullptr), {}},
-      {"scene_identifier", {}, ok(nullptr), {}},
-      {"hide", {}, ok(nullptr), {"hide"}},
-      {"show", {}, ok(nullptr), {"show"}},
-      {"minimize", {}, ok(nullptr), {"minimize"}},
-      {"set_focus", {}, ok(nullptr), {"focus"}},
-      {"close", {}, ok(nullptr), {"close"}},
-      {"start_dragging", {}, ok(nullptr), {"start_dragging"}},
-      {"set_title", {{"value", "Renamed"}}, ok(nullptr), {"set_title Renamed"}},
-      {"toggle_maximize", {}, ok(nullptr), {"is_maximized", "maximize"}},
-      {"internal_toggle_maximize", {}, ok(nullptr), {"has_flag", "is_maximized", "unmaximize"}},
-      {"maximize", {{"label", "main"}}, ok(nullptr), {"maximize"}},
-      {"maximize", {{"label", "other"}}, error("window not found"), {}},
-      {"set_title",
-       {},
-       error("invalid args `value` for command `set_title`: command set_title missing required key value"),
-       {}},
-  };
-  for (const auto& c : cases) {
-    const auto before = window.calls().size();
-    EXPECT_EQ(web.invoke("plugin:window|" + c.command, c.args), c.expected) << c.command << " " << c.args;
-    const auto calls = window.calls();
-    EXPECT_EQ(std::vector(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end()), c.calls) << c.command;
-  }
-  // A window that cannot be resized keeps its size on a drag region's double click.
-  window.flags.clear();
-  EXPECT_EQ(web.invoke("plugin:window|internal_toggle_maximize"), ok(nullptr));
-  EXPECT_EQ(window.calls().back(), "has_flag");
-
-  steps.run({
-      {"plugin:webview|get_all_webviews", {}, ok({{{"windowLabel", "main"}, {"label", "main"}}})},
-      {"plugin:webview|webview_position", {}, ok({{"x", 0}, {"y", 48}})},
-      {"plugin:webview|webview_size", {{"label", "main"}}, ok({{"width", 800}, {"height", 552}})},
-      {"plugin:webview|webview_size", {{"label", "other"}}, error("webview not found")},
-      {"plugin:webview|internal_toggle_devtools", {}, ok(nullptr)},
-  });
-  EXPECT_EQ(window.calls().back(), "toggle_devtools");
-}
 
 // A 2x1 image and the same as a PNG file's bytes.
 const Bytes kPixels{255, 0, 0, 255, 0, 0, 255, 128};
@@ -226,7 +143,6 @@ TEST_F(CommandGroupsTest, AppAndPathGroupsAnswerTheRest) {
 }
 
 TEST_F(CommandGroupsTest, MenusAndTraysAreResourcesOfThePage) {
-  web.fake_window->scale = 2;
   const json menu_items = {{"rid", "a", "MenuItem"}, {"rid", "sep", "Predefined"}, {"rid", "c", "Check"}};
   auto list = [](json item) { return json::array({std::move(item)}); };
   steps.run({
@@ -279,17 +195,7 @@ TEST_F(CommandGroupsTest, MenusAndTraysAreResourcesOfThePage) {
       {"plugin:menu|items",
        {{"rid", "@menu"}, {"kind", "Menu"}},
        ok({{"rid", "b", "MenuItem"}, {"rid", "s", "Submenu"}, {"rid", "sep", "Predefined"}, {"rid", "c", "Check"}})},
-      {"plugin:menu|popup",
-       {{"rid", "@menu"}, {"kind", "Menu"}, {"at", {{"Logical", {{"x", 10}, {"y", 5}}}}}},
-       ok(nullptr)},
-      {"plugin:menu|popup", {{"rid", "@menu"}, {"kind", "Menu"}}, ok(nullptr)},
-      {"plugin:menu|set_as_window_menu", {{"rid", "@menu"}}, ok(nullptr)},
-      {"plugin:menu|set_as_window_menu", {{"rid", "@menu"}, {"window", "main"}}, ok({"rid", "root"})},
-      {"plugin:menu|set_as_app_menu", {{"rid", "@menu"}}, ok(nullptr)},
-      {"plugin:menu|set_as_window_menu", {{"rid", "@menu"}, {"window", "other"}}, error("window not found")},
   });
-  EXPECT_EQ(web.fake_window->calls(), (std::vector<std::string>{"scale_factor", "popup_menu 20,10", "popup_menu",
-                                                                "set_menu", "set_menu", "set_menu"}));
   const auto b = steps.saved("b").get<std::uint32_t>();
   EXPECT_EQ(web.invoke("plugin:menu|text", {{"rid", b}, {"kind", "Check"}}),
             error("The resource id " + std::to_string(b) + " is invalid."));
@@ -344,7 +250,6 @@ TEST_F(CommandGroupsTest, RemotePageIsRefusedEveryGrantedCommand) {
   for (const auto& command : commands)
     refusals.push_back("Command " + command.get<std::string>() + " not allowed by ACL");
   EXPECT_EQ(answers, refusals);
-  EXPECT_TRUE(web.fake_window->calls().empty());
 }
 
 // Runs a program to its end (xdotool, xprop) and gives its standard output.
@@ -364,7 +269,7 @@ std::string run_program(const std::vector<std::string>& argv) {
 class RealWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
-  GtkWidget* toplevel() { return GTK_WIDGET(web.real_window->gtk_window()); }
+  GtkWidget* toplevel() { return GTK_WIDGET(web.window().gtk_window()); }
 
   // Where a point of the page is on the screen.
   std::pair<int, int> on_screen(int x, int y) {
@@ -380,7 +285,7 @@ class RealWindowTest : public ::testing::Test {
     return {x, y};
   }
 
-  BridgeWebview web{{}, "main", Boundary::real};
+  BridgeWebview web;
 };
 
 TEST_F(RealWindowTest, DragRegionsMoveTheWindowAndADoubleClickMaximizesIt) {
@@ -398,11 +303,11 @@ TEST_F(RealWindowTest, DragRegionsMoveTheWindowAndADoubleClickMaximizesIt) {
     return false;
   }));
   run_program({"xdotool", "mouseup", "1"});
-  EXPECT_FALSE(gtk_window_is_maximized(web.real_window->gtk_window()));
+  EXPECT_FALSE(gtk_window_is_maximized(web.window().gtk_window()));
 
   const auto [x2, y2] = on_screen(50, 50);
   run_program({"xdotool", "mousemove", std::to_string(x2), std::to_string(y2), "click", "--repeat", "2", "1"});
-  EXPECT_TRUE(spin_until([&] { return gtk_window_is_maximized(web.real_window->gtk_window()) != FALSE; }));
+  EXPECT_TRUE(spin_until([&] { return gtk_window_is_maximized(web.window().gtk_window()) != FALSE; }));
   const auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(toplevel()));
   const auto state = run_program({"xprop", "-id", std::to_string(xid), "_NET_WM_STATE"});
   EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << state;

@@ -1,13 +1,10 @@
 #pragma once
-// A real WebKit web view with the bridge attached, for in-process tests under Xvfb: an App
-// built directly, a test-only custom scheme ("wicktest", local content) and a loopback HTTP
-// server (remote content), both serving the pages a test puts into `pages`. The view sits
-// in a plain GTK window behind a fake window boundary, or in the shell's own window where a
-// test needs the real one (the window manager's moves and states).
+// A real WebKit web view with the bridge attached, for in-process tests under Xvfb: the
+// shell's own window holding the view, an App built directly, a test-only custom scheme
+// ("wicktest", local content) and a loopback HTTP server (remote content), both serving the
+// pages a test puts into `pages`.
 #include "bridge/bridge.h"
-#include "fakes/fake_window.h"
 #include "shell/app.h"
-#include "shell/navigation_policy.h"
 #include "shell/ui_thread.h"
 #include "shell/webview_window.h"
 #include "support/gobject_ptr.h"
@@ -44,20 +41,17 @@ inline context::GeneratedContext test_context() {
   return context;
 }
 
-enum class Boundary { fake, real };
-
 class BridgeWebview {
  public:
   static constexpr const char* kLocalScheme = "wicktest";
 
   // `plugins` are added to the App before the bridge reads them; pages of `kLocalScheme`
-  // may also call every "plugin:test|" command. The window is registered with the App.
-  explicit BridgeWebview(std::vector<std::unique_ptr<Plugin>> plugins = {}, std::string window_label = "main",
-                         Boundary boundary = Boundary::fake)
+  // may also call every "plugin:test|" command.
+  explicit BridgeWebview(std::vector<std::unique_ptr<Plugin>> plugins = {}, std::string window_label = "main")
       : app(test_context(), {"program"}) {
     ui::mark_ui_thread();
     for (auto& p : plugins) app.add_plugin(std::move(p));
-    extensions_.push_back(std::make_unique<Bridge>(
+    auto owned = std::make_unique<Bridge>(
         Bridge::Options{{kLocalScheme},
                         [this](std::string_view command, const context::capabilities::Caller& caller) {
                           checked.emplace_back(command);
@@ -68,8 +62,9 @@ class BridgeWebview {
                           }
                           return context::capabilities::is_allowed(command, caller);
                         },
-                        WICK_WEB_EXTENSION_BUILD_DIR}));
-    bridge = static_cast<Bridge*>(extensions_.back().get());
+                        WICK_WEB_EXTENSION_BUILD_DIR});
+    bridge = owned.get();
+    extensions_.push_back(std::move(owned));
 
     context_ = support::GRef<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
     bridge->on_web_context(context_.get(), app);
@@ -78,34 +73,22 @@ class BridgeWebview {
     webkit_security_manager_register_uri_scheme_as_secure(security, kLocalScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kLocalScheme);
 
-    if (boundary == Boundary::real) {
-      real_window = WebviewWindow::create(app, {.label = window_label, .url = "about:blank", .title = "wick test"},
-                                          context_.get(), extensions_,
-                                          [this](const std::string& label) { app.remove_window(label); });
-      app.add_window(real_window);
-      view = real_window->web_view();
-      window_widget_ = GTK_WIDGET(real_window->gtk_window());
-    } else {
-      fake_window = std::make_shared<fakes::FakeWindow>(window_label);
-      app.add_window(fake_window);
-      auto content = support::GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-      view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
-                                          content.get(), nullptr));
-      install_navigation_policy(view);
-      bridge->on_webview(view, content.get(), *fake_window, app);
-      window_widget_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-      gtk_window_set_default_size(GTK_WINDOW(window_widget_), 320, 240);
-      gtk_container_add(GTK_CONTAINER(window_widget_), GTK_WIDGET(view));
-    }
+    // A real window of the shell, as the app makes them: its view gets the bridge through the
+    // view pipeline and is found by its label.
+    window_ = WebviewWindow::create(
+        app, {.label = std::move(window_label), .url = "about:blank", .width = 320, .height = 240}, context_.get(),
+        extensions_, [this](const std::string& label) { app.remove_window(label); });
+    app.add_window(window_);
+    view = window_->web_view();
     // A load that a newer one cancelled also finishes: only a finish with nothing loading counts.
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer self) {
                        if (event == WEBKIT_LOAD_FINISHED && !webkit_web_view_is_loading(v))
                          static_cast<BridgeWebview*>(self)->loaded_ = true;
                      }),
                      this);
-    gtk_widget_show_all(window_widget_);
-    // The shell's window starts on a blank page; a test's first load comes after it.
-    if (boundary == Boundary::real) spin_until([this] { return loaded_; });
+    window_->show();
+    // The window's own first load (about:blank) is done before a test loads anything.
+    EXPECT_TRUE(spin_until([this] { return loaded_; }));
 
     server_ = support::GRef<SoupServer>::adopt(soup_server_new(nullptr, nullptr));
     soup_server_add_handler(server_.get(), nullptr, serve_remote, this, nullptr);
@@ -127,9 +110,8 @@ class BridgeWebview {
 
   // Destroys the window and its view (a test may do so early).
   void destroy_view() {
-    if (!window_widget_) return;
-    gtk_widget_destroy(window_widget_);
-    window_widget_ = nullptr;
+    if (!view) return;
+    gtk_widget_destroy(GTK_WIDGET(window_->gtk_window()));
     view = nullptr;
   }
 
@@ -140,6 +122,9 @@ class BridgeWebview {
   }
   std::string local_url(const std::string& path = "/") { return std::string(kLocalScheme) + "://localhost" + path; }
   std::string remote_url(const std::string& path = "/") { return remote_origin + path; }
+
+  // The view's window, as the App has it.
+  WebviewWindow& window() const { return *window_; }
 
   // Runs an async function body in the page; it returns JSON text, which this parses.
   nlohmann::json run(const std::string& body) { return webkit_test::run_page_script(view, body); }
@@ -152,10 +137,8 @@ class BridgeWebview {
   }
 
   App app;
-  Bridge* bridge = nullptr;                        // one of the extensions
-  std::shared_ptr<fakes::FakeWindow> fake_window;  // the boundary of a fake-bounded view
-  std::shared_ptr<WebviewWindow> real_window;      // the shell's window of a real-bounded one
-  std::vector<std::string> checked;                // every command the access check was asked about
+  Bridge* bridge = nullptr;          // one of extensions_
+  std::vector<std::string> checked;  // every command the access check was asked about
   // "plugin:test|" calls the access check saw from local and from remote content.
   std::vector<std::string> served_local, served_remote;
   WebKitWebView* view = nullptr;
@@ -201,8 +184,8 @@ class BridgeWebview {
   }
 
   std::vector<std::unique_ptr<WebviewExtension>> extensions_;
+  std::shared_ptr<WebviewWindow> window_;
   support::GRef<WebKitWebContext> context_;
-  GtkWidget* window_widget_ = nullptr;
   support::GRef<SoupServer> server_;
   bool loaded_ = false;
   std::vector<guint> pending_redirects_;
