@@ -118,12 +118,15 @@ support::Result<Theme> WebviewWindow::theme() const {
 
 support::Result<PhysicalRect> WebviewWindow::webview_bounds() const {
   return query<PhysicalRect>([](const WebviewWindow& w) {
+    // The view fills the overlay, which is there before the view is (a start that maps the
+    // window first).
+    auto* page = GTK_WIDGET(w.overlay_);
     int x = 0, y = 0;
-    gtk_widget_translate_coordinates(GTK_WIDGET(w.view_), GTK_WIDGET(w.window_), 0, 0, &x, &y);
+    gtk_widget_translate_coordinates(page, GTK_WIDGET(w.window_), 0, 0, &x, &y);
     const int scale = scale_of(w.window_);
-    return PhysicalRect{{x * scale, y * scale},
-                        physical_size(gtk_widget_get_allocated_width(GTK_WIDGET(w.view_)),
-                                      gtk_widget_get_allocated_height(GTK_WIDGET(w.view_)), scale)};
+    return PhysicalRect{
+        {x * scale, y * scale},
+        physical_size(gtk_widget_get_allocated_width(page), gtk_widget_get_allocated_height(page), scale)};
   });
 }
 
@@ -164,7 +167,8 @@ void WebviewWindow::start_dragging() {
 
 void WebviewWindow::toggle_devtools() {
   on_ui([](WebviewWindow& w) {
-    if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(w.view_))) return;
+    if (w.view_ == nullptr || !webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(w.view_)))
+      return;
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(w.view_);
     if (webkit_web_inspector_get_web_view(inspector) != nullptr)
       webkit_web_inspector_close(inspector);
