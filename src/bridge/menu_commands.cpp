@@ -130,7 +130,7 @@ std::shared_ptr<MenuEntry> default_menu(const AboutDefaults& about) {
 // A command on the entry the call names, answering `answer(entry)`.
 template <class F>
 Command on_entry(std::string name, F answer) {
-  return {std::move(name), Runs::on_ui_thread, [answer](const Call& call) -> Reply {
+  return {std::move(name), Runs::on_ui_thread, [answer = std::move(answer)](const Call& call) -> Reply {
             auto entry = named_entry(call);
             if (!entry) return support::error_of(entry);
             return answer(**entry, call);
@@ -299,7 +299,7 @@ std::vector<Command> menu_commands(const App& app) {
                }),
       setter<std::string>("set_text", "text",
                           [](MenuEntry& entry, std::optional<std::string> text, const Call&) -> support::Result<> {
-                            entry.text = text.value_or("");
+                            entry.text = std::move(text).value_or("");
                             return {};
                           }),
       setter<bool>("set_enabled", "enabled",

@@ -63,7 +63,9 @@ std::optional<std::string_view> file_name(std::string_view path) {
 
 std::vector<Command> path_commands(std::string app_identifier) {
   // String work (and a look at the environment): answered on the UI thread at once.
-  auto command = [](std::string name, auto run) { return Command{std::move(name), Runs::on_ui_thread, run}; };
+  auto command = [](std::string name, auto run) {
+    return Command{std::move(name), Runs::on_ui_thread, std::move(run)};
+  };
   return {
       command("normalize",
               [](const Call& call) -> support::Result<Payload> {
@@ -127,8 +129,12 @@ std::vector<Command> path_commands(std::string app_identifier) {
                 std::error_code error;
                 std::string resolved = std::filesystem::current_path(error).string();
                 if (error) return support::fail(error.message());
-                for (const auto& part : *paths)
-                  if (!part.empty()) resolved = part.starts_with('/') ? part : resolved + "/" + part;
+                for (const auto& part : *paths) {
+                  if (part.starts_with('/'))
+                    resolved = part;
+                  else if (!part.empty())
+                    resolved.append("/").append(part);
+                }
                 resolved = normalize(resolved);
                 if (resolved.size() > 1 && resolved.ends_with('/')) resolved.pop_back();
                 return resolved;

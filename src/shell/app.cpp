@@ -39,6 +39,7 @@ std::size_t App::window_count() const {
 std::vector<std::string> App::window_labels() const {
   std::lock_guard guard(windows_lock_);
   std::vector<std::string> labels;
+  labels.reserve(windows_.size());
   for (const auto& [label, window] : windows_) labels.push_back(label);
   return labels;
 }

@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+// NOLINTBEGIN(bugprone-reserved-identifier, readability-identifier-naming): GTK's own type
+// names, declared here so that the headers including this one need not include GTK
 typedef struct _GtkWindow GtkWindow;
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkAccelGroup GtkAccelGroup;
+// NOLINTEND(bugprone-reserved-identifier, readability-identifier-naming)
 
 namespace wick {
 
