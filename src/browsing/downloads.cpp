@@ -50,7 +50,7 @@ std::string file_uri(const std::filesystem::path& path) {
 
 }  // namespace
 
-Downloads::Downloads(wick::App& app, std::shared_ptr<Notifications> notifications)
+Downloads::Downloads(wick::App& app, std::shared_ptr<wick::Notifications> notifications)
     : app_(app), notifications_(std::move(notifications)) {}
 
 void Downloads::watch(WebKitWebContext* context) {

@@ -4,7 +4,7 @@
 // name, through a partial file renamed when complete, with progress over the window and a
 // desktop notification when done. A failed or cancelled download leaves no file. UI thread.
 #include "browsing/download_bar.h"
-#include "browsing/notifications.h"
+#include "shell/notifications.h"
 #include "support/gobject_ptr.h"
 
 #include <webkit2/webkit2.h>
@@ -23,7 +23,7 @@ namespace browsing {
 
 class Downloads : public std::enable_shared_from_this<Downloads> {
  public:
-  Downloads(wick::App& app, std::shared_ptr<Notifications> notifications);
+  Downloads(wick::App& app, std::shared_ptr<wick::Notifications> notifications);
 
   // Takes every download the context starts.
   void watch(WebKitWebContext* context);
@@ -54,7 +54,7 @@ class Downloads : public std::enable_shared_from_this<Downloads> {
   void forget(Transfer& transfer);
 
   wick::App& app_;
-  std::shared_ptr<Notifications> notifications_;
+  std::shared_ptr<wick::Notifications> notifications_;
   std::map<WebKitDownload*, Transfer> running_;
   std::set<std::filesystem::path> held_;  // partial files of running downloads
 };

@@ -1,9 +1,9 @@
-#include "browsing/notifications.h"
+#include "shell/notifications.h"
 
 #include "support/gobject_ptr.h"
 #include "support/log.h"
 
-namespace browsing {
+namespace wick {
 namespace {
 
 constexpr char kService[] = "org.freedesktop.Notifications";
@@ -94,4 +94,4 @@ void Notifications::on_signal(std::string_view name, GVariant* parameters) {
   }
 }
 
-}  // namespace browsing
+}  // namespace wick
