@@ -3,6 +3,7 @@
 #include "shell/app.h"
 #include "shell/icon_pixbuf.h"
 #include "shell/navigation_policy.h"
+#include "shell/notice_bar.h"
 #include "shell/ui_thread.h"
 #include "shell/webview_extension.h"
 #include "support/gobject_ptr.h"
@@ -193,6 +194,16 @@ support::Result<> WebviewWindow::show() {
 support::Result<> WebviewWindow::set_focus() {
   on_ui([](WebviewWindow& w) { gtk_window_present(w.window_); });
   return {};
+}
+
+void WebviewWindow::show_notice(Notice notice, NoticeHandler on_action) {
+  on_ui([notice = std::move(notice), on_action = std::move(on_action)](WebviewWindow& w) {
+    wick::show_notice(GTK_OVERLAY(gtk_widget_get_parent(GTK_WIDGET(w.view_))), w.label_, notice, on_action);
+  });
+}
+
+void WebviewWindow::hide_notice() {
+  on_ui([](WebviewWindow& w) { wick::hide_notice(GTK_OVERLAY(gtk_widget_get_parent(GTK_WIDGET(w.view_))), w.label_); });
 }
 
 }  // namespace wick

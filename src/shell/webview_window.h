@@ -53,6 +53,8 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   support::Result<> set_inner_size(PhysicalSize size) override;
   support::Result<> maximize() override;
   support::Result<> set_fullscreen(bool fullscreen) override;
+  void show_notice(Notice notice, NoticeHandler on_action) override;
+  void hide_notice() override;
 
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }

@@ -55,6 +55,9 @@ class FakeWindow : public wick::Window {
     return act(on ? "set_fullscreen true" : "set_fullscreen false", [this, on] { fullscreen = on; });
   }
 
+  void show_notice(wick::Notice notice, NoticeHandler) override { (void)record("show_notice " + notice.text); }
+  void hide_notice() override { (void)record("hide_notice"); }
+
   std::vector<std::string> calls() const {
     std::lock_guard guard(lock_);
     return calls_;
