@@ -40,6 +40,7 @@ inline constexpr std::string_view kDestroyed = "wick://destroyed";             /
 inline constexpr std::string_view kFocus = "wick://focus";                     // null
 inline constexpr std::string_view kBlur = "wick://blur";                       // null
 inline constexpr std::string_view kScaleChange = "wick://scale-change";        // {"scaleFactor", "size"}
+inline constexpr std::string_view kLoadFinished = "wick://load-finished";  // null; the page in the window has loaded
 }  // namespace window_events
 
 class Events {

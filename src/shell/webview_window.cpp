@@ -100,10 +100,13 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create(App& app, const context::Wi
   for (const auto& extension : extensions) extension->on_webview(self->view_, content.get(), *self, app);
 
   support::connect<void(WebKitWebView*, WebKitLoadEvent)>(
-      self->view_, "load-changed", [](WebKitWebView* view, WebKitLoadEvent event) {
-        if (event == WEBKIT_LOAD_FINISHED)
-          support::log::lib().debug("window `{}` finished loading {}", window_label_of(view),
-                                    webkit_web_view_get_uri(view));
+      self->view_, "load-changed",
+      [weak = std::weak_ptr<WebviewWindow>(self)](WebKitWebView* view, WebKitLoadEvent event) {
+        if (event != WEBKIT_LOAD_FINISHED) return;
+        support::log::lib().debug("window `{}` finished loading {}", window_label_of(view),
+                                  webkit_web_view_get_uri(view));
+        if (auto window = weak.lock())
+          window->app_->events().emit_window_event(window->label_, window_events::kLoadFinished, nullptr);
       });
   // The signal holds a weak pointer: GTK may destroy the window after the last owner let go.
   support::connect<void(GtkWidget*)>(self->window_, "destroy", [weak = std::weak_ptr<WebviewWindow>(self)](GtkWidget*) {
