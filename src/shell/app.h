@@ -9,6 +9,7 @@
 #include "shell/window.h"
 #include "shell/worker_pool.h"
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +34,9 @@ class App {
 
   Events& events() { return events_; }
   WorkerPool& workers() { return workers_; }
+  // Jobs that take long (a download, an installation waiting for a password) run here, so
+  // quick commands on the worker pool never wait behind them.
+  WorkerPool& long_jobs() { return long_jobs_; }
 
   // Window registry; safe from any thread. A window is gone once it is destroyed.
   std::shared_ptr<Window> window(std::string_view label) const;
@@ -55,6 +59,12 @@ class App {
   void run_exit_work();
   // The shell's clean-up before an early exit (a handed-over launch), then ends the process.
   [[noreturn]] void exit_now(int status);
+  // Ends this instance and starts `program` (no arguments) in its place, UI thread: the exit
+  // work runs first (the window state is saved, the single-instance name released, so the new
+  // instance does not hand over to this one), then the program starts and this process ends
+  // with status 0. Returns only when `program` is not an executable file, having changed
+  // nothing.
+  support::Result<> restart_as(const std::filesystem::path& program);
 
  private:
   context::GeneratedContext context_;
@@ -65,7 +75,8 @@ class App {
   std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
   std::size_t set_up_count_ = 0;  // plugins whose set-up finished
   bool exit_work_done_ = false;
-  WorkerPool workers_{2};  // last: joined first, while everything it may touch still lives
+  WorkerPool workers_{2};
+  WorkerPool long_jobs_{2};  // the pools last: joined first, while everything they may touch still lives
 };
 
 }  // namespace wick
