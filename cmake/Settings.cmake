@@ -19,6 +19,9 @@ set(VANTLE_DESCRIPTION "Desktop app for the Vantle web application" CACHE STRING
     "One-line product description in the package information")
 set(VANTLE_CONTACT "desktop@vantle.io" CACHE STRING
     "Maker's contact e-mail address: the packages' maintainer and the update contact")
+# On: the app asks the update endpoint by itself, once a day, and offers what it finds to the
+# user. Off: it asks only when a page calls the updater's commands.
+option(VANTLE_UPDATER_ACTIVE "The app looks for updates by itself and offers them to the user" ON)
 # Builds for automated tests have no camera, microphone or screen to share: their web views
 # offer the engine's stand-in devices instead.
 option(VANTLE_MOCK_CAPTURE_DEVICES "Offer the engine's stand-in capture devices (test builds only)" OFF)
