@@ -81,10 +81,10 @@ void on_second_instance(wick::App& app, const std::vector<std::string>& argv, co
   for (const auto& arg : argv)
     rendered += fmt::format("{}{}", rendered.empty() ? "" : ", ", nlohmann::json(arg).dump());
   support::log::lib().info("second instance launched with args=[{}]", rendered);
-  auto main = app.window("main");
+  auto main = app.main_window();
   if (!main) return;
-  (void)main->show();
-  (void)main->set_focus();
+  main->show();
+  main->set_focus();
   // A handed-over link may already have navigated through the link event above; both roads
   // stay because each serves launches the other misses: the event only fires for a link that
   // is the only argument, this step takes the first link among several. Byte-for-byte and

@@ -33,8 +33,7 @@ void navigate_to_deep_link(wick::Window& window, std::string_view link) {
     return;
   }
   log.info("navigating to deep link: {}", navigation->href());
-  if (auto done = window.navigate(*navigation); !done)
-    log.warn("deep-link navigation failed: {}", done.error().message);
+  window.navigate(*navigation);
 }
 
 void on_deep_link_event(wick::App& app, const wick::Event& event) {
@@ -47,7 +46,7 @@ void on_deep_link_event(wick::App& app, const wick::Event& event) {
     if (!link) return;  // one invalid link spoils the whole event
     links.push_back(std::move(*link));
   }
-  auto main = app.window("main");
+  auto main = app.main_window();
   if (!main || links.empty()) return;
   navigate_to_deep_link(*main, links.front().href());
 }

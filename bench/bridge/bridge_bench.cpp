@@ -3,10 +3,10 @@
 // over the message transport (the page's content-security policy blocks the scheme).
 // Prints "<transport> <payload bytes> <round trips per second>" per transport and size.
 #include "bridge/bridge.h"
-#include "fakes/fake_window.h"
 #include "shell/app.h"
 #include "shell/call.h"
 #include "shell/ui_thread.h"
+#include "shell/view.h"
 #include "support/gobject_ptr.h"
 
 #include <gtk/gtk.h>
@@ -112,8 +112,7 @@ int main(int argc, char** argv) {
   auto content = support::GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
                                             "user-content-manager", content.get(), nullptr));
-  fakes::FakeWindow window;
-  bridge.on_webview(view, content.get(), window, app);
+  bridge.on_webview(wick::View::attach(view, "main", true, app), content.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
                      if (event == WEBKIT_LOAD_FINISHED) loaded = true;
                    }),

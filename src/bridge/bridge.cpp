@@ -9,9 +9,9 @@
 #include "bridge/web_process/messages.h"
 #include "shell/custom_scheme.h"
 #include "shell/ui_thread.h"
-#include "shell/window.h"
+#include "shell/view.h"
+#include "shell/webview_window.h"
 #include "support/log.h"
-#include "support/signal.h"
 #include "support/xdg.h"
 
 #include <atomic>
@@ -22,7 +22,6 @@ namespace wick::bridge {
 struct Bridge::State {
   Options options;
   std::string invoke_key = make_invoke_key();
-  std::shared_ptr<Pages> pages = std::make_shared<Pages>();
   std::shared_ptr<ChannelData> channel_data = std::make_shared<ChannelData>();
   std::shared_ptr<SharedResources> shared_resources = std::make_shared<SharedResources>();
   App* app = nullptr;
@@ -30,25 +29,6 @@ struct Bridge::State {
 };
 
 namespace {
-
-constexpr char kPageKey[] = "wick-bridge-page";
-
-// What the bridge keeps on a web view for as long as the view lives: its page, and the
-// clean-up when the view goes (unless a newer view has taken its label meanwhile).
-struct Attachment {
-  std::shared_ptr<Page> page;
-  std::shared_ptr<Bridge::State> state;
-  ~Attachment() {
-    if (state->pages->remove(*page) && state->app)
-      state->app->events().remove_page_listeners(page->identity().webview_label);
-  }
-};
-
-// Signal data: the page, held weakly (the view owns it), and the bridge state.
-struct Link {
-  std::weak_ptr<Page> page;
-  std::shared_ptr<Bridge::State> state;
-};
 
 // A message-transport call in flight. It answers at most once, from any thread, with a
 // script for the calling document; the engine's message is answered and released on the UI
@@ -76,13 +56,44 @@ class PendingMessage {
   std::atomic<bool> answered_{false};
 };
 
-gboolean on_user_message(const Link& link, WebKitUserMessage* message) {
-  if (std::string_view(webkit_user_message_get_name(message)) != web_process::kPostMessage) return FALSE;
-  auto page = link.page.lock();
+// The bridge's part of one view's pipeline: it owns the view's page. When the view goes, so
+// do its page listeners, unless a newer view has taken its label meanwhile.
+class PageHandler final : public ViewHandler {
+ public:
+  PageHandler(std::shared_ptr<Page> page, std::shared_ptr<Bridge::State> state)
+      : page_(std::move(page)), state_(std::move(state)) {}
+  ~PageHandler() override {
+    const auto& label = page_->identity().webview_label;
+    if (state_->app && page_of_label(*state_->app, label) == nullptr)
+      state_->app->events().remove_page_listeners(label);
+  }
+
+  const std::shared_ptr<Page>& page() const { return page_; }
+
+  bool on_user_message(View&, WebKitUserMessage* message) override;
+
+  // A new document starts with nothing of the old one's: no page-side listeners (none of
+  // them keeps deciding for a page that cannot answer, a close request above all) and no
+  // channel data waiting.
+  void on_load_changed(View&, WebKitLoadEvent event) override {
+    if (event != WEBKIT_LOAD_COMMITTED || !state_->app) return;
+    page_->next_document();
+    state_->channel_data->forget_documents_before(page_->identity().webview_label, page_->document());
+    state_->app->events().remove_page_listeners(page_->identity().webview_label);
+  }
+
+ private:
+  std::shared_ptr<Page> page_;
+  std::shared_ptr<Bridge::State> state_;
+};
+
+bool PageHandler::on_user_message(View&, WebKitUserMessage* message) {
+  if (std::string_view(webkit_user_message_get_name(message)) != web_process::kPostMessage) return false;
+  const auto& page = page_;
   GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (!page || !link.state->app || !parameters ||
+  if (!state_->app || !parameters ||
       !g_variant_is_of_type(parameters, G_VARIANT_TYPE(web_process::kPostMessageSignature)))
-    return TRUE;
+    return true;
   const char* document_url = nullptr;
   const char* text = nullptr;
   g_variant_get(parameters, "(&s&s)", &document_url, &text);
@@ -90,39 +101,34 @@ gboolean on_user_message(const Link& link, WebKitUserMessage* message) {
   auto request = parse_message(text, document_url);
   if (!request) {
     pending->answer("console.error(" + js_string(request.error().message) + ")");
-    return TRUE;
+    return true;
   }
   const auto callback = request->callback, error = request->error;
-  link.state->dispatcher->dispatch(std::move(*request), page, [pending, callback, error](const Answer& answer) {
+  state_->dispatcher->dispatch(std::move(*request), page, [pending, callback, error](const Answer& answer) {
     pending->answer(answer_script(callback, error, answer));
   });
-  return TRUE;
-}
-
-// A new document starts with nothing of the old one's: no page-side listeners (none of them
-// keeps deciding for a page that cannot answer, a close request above all) and no channel
-// data waiting.
-void on_load_changed(const Link& link, WebKitLoadEvent event) {
-  auto page = link.page.lock();
-  if (event != WEBKIT_LOAD_COMMITTED || !link.state->app || !page) return;
-  page->next_document();
-  link.state->channel_data->forget_documents_before(page->identity().webview_label, page->document());
-  link.state->app->events().remove_page_listeners(page->identity().webview_label);
+  return true;
 }
 
 void on_ipc_request(WebKitURISchemeRequest* request, Bridge::State& state) {
-  std::shared_ptr<Page> page;
-  auto* view = state.app ? webkit_uri_scheme_request_get_web_view(request) : nullptr;
-  if (view) {
-    if (auto* attachment = static_cast<Attachment*>(g_object_get_data(G_OBJECT(view), kPageKey)))
-      page = attachment->page;
-  }
+  auto page = state.app ? page_of(webkit_uri_scheme_request_get_web_view(request)) : nullptr;
   serve_ipc_request(request, page, [&state, page](InvokeRequest call, Responder respond) {
     state.dispatcher->dispatch(std::move(call), page, std::move(respond));
   });
 }
 
 }  // namespace
+
+std::shared_ptr<Page> page_of(WebKitWebView* view) {
+  auto* shell_view = View::of(view);
+  auto* handler = shell_view != nullptr ? shell_view->handler<PageHandler>(Stage::bridge) : nullptr;
+  return handler != nullptr ? handler->page() : nullptr;
+}
+
+std::shared_ptr<Page> page_of_label(const App& app, std::string_view webview_label) {
+  auto* view = view_of(app, webview_label);
+  return view != nullptr ? page_of(view->web_view()) : nullptr;
+}
 
 std::string installed_web_extension_dir() {
   auto executable = support::xdg::executable_path();
@@ -143,6 +149,16 @@ Bridge::~Bridge() {
 
 SharedResources& Bridge::shared_resources() { return *state_->shared_resources; }
 
+EvalInPage Bridge::eval_in_pages() const {
+  return [state = std::weak_ptr<State>(state_)](std::string label, std::string script) {
+    ui::post([state, label = std::move(label), script = std::move(script)]() mutable {
+      auto live = state.lock();
+      if (!live || !live->app) return;
+      if (auto page = page_of_label(*live->app, label)) page->eval(std::move(script));
+    });
+  };
+}
+
 void Bridge::attach(App& app) {
   if (state_->app) return;
   state_->app = &app;
@@ -151,16 +167,16 @@ void Bridge::attach(App& app) {
   for (const auto& scheme : state_->options.local_schemes) settings.custom_schemes.insert(scheme);
   std::vector<CommandGroup> builtins{
       {"app", app_commands(app)},
-      {"event", event_commands(app, state_->pages)},
+      {"event", event_commands(app, eval_in_pages())},
       {"path", path_commands()},
       {"resources", resources_commands(state_->shared_resources)},
   };
   state_->dispatcher =
       std::make_unique<Dispatcher>(app, std::move(settings), std::move(builtins), state_->channel_data);
-  app.events().set_page_sink([pages = state_->pages](const std::string& webview, std::string_view name,
-                                                     const std::string& payload,
-                                                     const std::vector<std::uint32_t>& ids) {
-    if (auto page = pages->find(webview)) page->eval(event_delivery_script(name, payload, ids));
+  app.events().set_page_sink([eval = eval_in_pages()](const std::string& webview, std::string_view name,
+                                                      const std::string& payload,
+                                                      const std::vector<std::uint32_t>& ids) {
+    eval(webview, event_delivery_script(name, payload, ids));
   });
 }
 
@@ -176,9 +192,10 @@ void Bridge::on_web_context(WebKitWebContext* context, App& app) {
                          [state = state_](WebKitURISchemeRequest* request) { on_ipc_request(request, *state); });
 }
 
-void Bridge::on_webview(WebKitWebView* view, WebKitUserContentManager* content, const Window& window, App& app) {
+void Bridge::on_webview(View& view, WebKitUserContentManager* content) {
+  App& app = view.app();
   attach(app);
-  PageIdentity identity{window.label(), window.webview_label()};
+  PageIdentity identity{view.label(), view.label()};
   const ScriptValues values{state_->invoke_key, app.config().security.freeze_prototype};
   for (const auto& source : init_scripts(values, identity)) {
     auto* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -187,17 +204,8 @@ void Bridge::on_webview(WebKitWebView* view, WebKitUserContentManager* content, 
     webkit_user_script_unref(script);
   }
 
-  auto page = std::make_shared<Page>(view, std::move(identity));
-  state_->pages->add(page);
-  g_object_set_data_full(G_OBJECT(view), kPageKey, new Attachment{page, state_},
-                         [](gpointer data) { delete static_cast<Attachment*>(data); });
-
-  const Link link{page, state_};
-  support::connect<gboolean(WebKitWebView*, WebKitUserMessage*)>(
-      view, "user-message-received",
-      [link](WebKitWebView*, WebKitUserMessage* message) { return on_user_message(link, message); });
-  support::connect<void(WebKitWebView*, WebKitLoadEvent)>(
-      view, "load-changed", [link](WebKitWebView*, WebKitLoadEvent event) { on_load_changed(link, event); });
+  view.add(Stage::bridge,
+           std::make_unique<PageHandler>(std::make_shared<Page>(view.web_view(), std::move(identity)), state_));
 }
 
 }  // namespace wick::bridge

@@ -9,6 +9,7 @@
 // still hold of it (a view's page, a scheme request) finds no application and does nothing.
 #include "bridge/builtin_commands.h"
 #include "bridge/dispatcher.h"
+#include "bridge/page.h"
 #include "shell/webview_extension.h"
 
 #include <memory>
@@ -40,7 +41,7 @@ class Bridge final : public WebviewExtension {
   Bridge& operator=(const Bridge&) = delete;
 
   void on_web_context(WebKitWebContext* context, App& app) override;
-  void on_webview(WebKitWebView* view, WebKitUserContentManager* content, const Window& window, App& app) override;
+  void on_webview(View& view, WebKitUserContentManager* content) override;
 
   // The window and application resource tables, searched by the resource-close command
   // after the calling web view's own table.
@@ -50,6 +51,7 @@ class Bridge final : public WebviewExtension {
 
  private:
   void attach(App& app);
+  EvalInPage eval_in_pages() const;
 
   std::shared_ptr<State> state_;
 };

@@ -114,12 +114,9 @@ void Dispatcher::dispatch(InvokeRequest request, const std::shared_ptr<Page>& pa
                     {identity.window_label, identity.webview_label},
                     std::make_shared<PageChannelSink>(page, document, channel_data_),
                     page->resources()});
-  if (command->runs == Runs::on_worker) {
-    app_.workers().submit(
-        [command, call = std::move(call), respond = std::move(respond)] { respond(run(*command, call)); });
-  } else {
-    respond(run(*command, call));
-  }
+  if (command->runs == Runs::on_ui_thread) return respond(run(*command, call));
+  auto& pool = command->runs == Runs::long_job ? app_.long_jobs() : app_.workers();
+  pool.submit([command, call = std::move(call), respond = std::move(respond)] { respond(run(*command, call)); });
 }
 
 }  // namespace wick::bridge

@@ -58,11 +58,11 @@ std::string unlisten_script(const std::string& event, std::uint32_t id) {
 
 }  // namespace
 
-std::vector<Command> event_commands(App& app, const std::shared_ptr<Pages>& pages) {
+std::vector<Command> event_commands(App& app, const EvalInPage& eval_in_page) {
   Events& events = app.events();
   return {
       {"listen", Runs::on_worker,
-       [&events, pages](const Call& call) -> support::Result<Payload> {
+       [&events, eval_in_page](const Call& call) -> support::Result<Payload> {
          auto event = call.required<EventName>("event");
          if (!event) return support::error_of(event);
          auto target = call.required<EventTarget>("target");
@@ -71,19 +71,19 @@ std::vector<Command> event_commands(App& app, const std::shared_ptr<Pages>& page
          if (!handler) return support::error_of(handler);
          const auto& webview = call.caller().webview_label;
          const auto id = events.next_id();
-         if (auto page = pages->find(webview)) page->eval(listen_script(event->value, id, *target, *handler));
+         eval_in_page(webview, listen_script(event->value, id, *target, *handler));
          events.add_page_listener(webview, event->value, id, std::move(*target));
          return id;
        }},
       {"unlisten", Runs::on_worker,
-       [&events, pages](const Call& call) -> support::Result<Payload> {
+       [&events, eval_in_page](const Call& call) -> support::Result<Payload> {
          auto event = call.required<EventName>("event");
          if (!event) return support::error_of(event);
          auto id = call.required<std::uint32_t>("eventId");
          if (!id) return support::error_of(id);
          const auto& webview = call.caller().webview_label;
          events.remove_page_listener(webview, event->value, *id);
-         if (auto page = pages->find(webview)) page->eval(unlisten_script(event->value, *id));
+         eval_in_page(webview, unlisten_script(event->value, *id));
          return nullptr;
        }},
       {"emit", Runs::on_worker,

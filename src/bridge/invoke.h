@@ -28,7 +28,8 @@ struct Answer {
   Payload value;  // the result, or on failure the error value (JSON)
 };
 
-// Delivers the answer of one call through its transport; callable from any thread.
+// Delivers the answer of one call through its transport; callable from any thread. The
+// dispatcher calls it on the thread the command ran on.
 using Responder = std::function<void(Answer)>;
 
 }  // namespace wick::bridge

@@ -1,7 +1,7 @@
 #pragma once
 // The bridge's view of one web view: its labels, its resource table, the number of the
 // document its top frame shows, and a way to run script in it that is safe from any thread
-// and after the view is gone.
+// and after the view is gone. The bridge's handler in the view's pipeline owns it.
 #include "bridge/scripts.h"
 #include "shell/resource_table.h"
 #include "support/gobject_ptr.h"
@@ -10,11 +10,14 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
+
+namespace wick {
+class App;
+}
 
 namespace wick::bridge {
 
@@ -44,22 +47,17 @@ class Page : public std::enable_shared_from_this<Page> {
 
   PageIdentity identity_;
   std::shared_ptr<ResourceTable> resources_ = std::make_shared<ResourceTable>();
-  mutable GWeakRef view_;
+  support::GWeak<WebKitWebView> view_;
   std::atomic<std::uint64_t> document_{0};
 };
 
-// The live pages by web view label. Safe from any thread.
-class Pages {
- public:
-  void add(const std::shared_ptr<Page>& page);
-  std::shared_ptr<Page> find(std::string_view webview_label) const;
-  // Forgets `page` if it is still the one registered under its label; false when another
-  // page has taken the label since.
-  bool remove(const Page& page);
+// The page of the shell's view `view`, when the bridge is attached to it. UI thread only.
+std::shared_ptr<Page> page_of(WebKitWebView* view);
+// The page of the web view labelled `webview_label`. UI thread only.
+std::shared_ptr<Page> page_of_label(const App& app, std::string_view webview_label);
 
- private:
-  mutable std::mutex lock_;
-  std::map<std::string, std::weak_ptr<Page>, std::less<>> pages_;
-};
+// Runs a script in the top frame of the web view with the given label, on the UI thread;
+// dropped when there is no such view by then. Any thread.
+using EvalInPage = std::function<void(std::string webview_label, std::string script)>;
 
 }  // namespace wick::bridge

@@ -11,11 +11,9 @@
 #include "context/context.h"
 #include "deep_link/config.h"
 #include "shell/app.h"
-#include "shell/window.h"
+#include "shell/view.h"
 #include "support/log.h"
 #include "support/url/url.h"
-
-#include <algorithm>
 
 namespace browsing {
 namespace {
@@ -47,7 +45,7 @@ class Core {
     auto notifications = std::make_shared<wick::Notifications>(config.product_name, config.identifier);
     downloads_ = std::make_shared<Downloads>(app, notifications);
     offline_ = std::make_shared<OfflinePages>();
-    web_notifications_ = std::make_shared<WebNotifications>(app, notifications, rules.app_origin);
+    web_notifications_ = std::make_shared<WebNotifications>(notifications, rules.app_origin);
     auto preferences = open_preferences(app);
     media_ = std::make_shared<MediaPermissions>(preferences, rules.app_origin, config.product_name);
     zoom_ = std::make_shared<ZoomAndReload>(preferences);
@@ -57,18 +55,19 @@ class Core {
     enable_spelling(context);
   }
 
-  void attach(WebKitWebView* view, const wick::Window& window, wick::App& app) {
+  // Each part at its stage of the view's pipeline: the offline page takes its own "Try again
+  // now" link before the link policy sees it, and the link policy refuses before anything is
+  // downloaded. Pop-ups get no offline page, zoom keys or unread count.
+  void attach(wick::View& view) {
     if (!router_) return;
-    const auto& windows = app.config().windows;
-    const bool app_window = std::ranges::any_of(windows, [&](const auto& w) { return w.label == window.label(); });
-    if (app_window) offline_->install(view);  // first: its "Try again now" link is its own
-    router_->install(view, app_window);
-    downloads_->install(view);
-    web_notifications_->install(view);
-    media_->install(view);
-    if (app_window) {
-      zoom_->install(view);
-      badge_->follow(view);
+    if (view.app_window()) view.add(wick::Stage::error_page, offline_->handler_for(view));
+    view.add(wick::Stage::routing, router_->handler_for(view));
+    view.add(wick::Stage::downloads, downloads_->handler_for(view));
+    view.add(wick::Stage::notifications, web_notifications_->handler_for(view));
+    view.add(wick::Stage::media, media_->handler_for(view));
+    if (view.app_window()) {
+      view.add(wick::Stage::input, zoom_->handler_for(view));
+      view.add(wick::Stage::observers, badge_->handler_for(view));
     }
   }
 
@@ -91,9 +90,7 @@ class Extension final : public wick::WebviewExtension {
  public:
   explicit Extension(std::shared_ptr<Core> core) : core_(std::move(core)) {}
   void on_web_context(WebKitWebContext* context, wick::App& app) override { core_->start(context, app); }
-  void on_webview(WebKitWebView* view, WebKitUserContentManager*, const wick::Window& window, wick::App& app) override {
-    core_->attach(view, window, app);
-  }
+  void on_webview(wick::View& view, WebKitUserContentManager*) override { core_->attach(view); }
 
  private:
   std::shared_ptr<Core> core_;

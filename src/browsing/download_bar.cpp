@@ -8,16 +8,28 @@
 namespace browsing {
 namespace {
 
-constexpr char kBarKey[] = "browsing-download-bar";
+constexpr char kBarName[] = "download-bar";
+
+// The rows' box of the bar among the overlay's children, if it has one yet.
+GtkBox* existing_rows(GtkWidget* overlay) {
+  GtkWidget* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
+  for (GList* child = children; child != nullptr && found == nullptr; child = child->next)
+    if (g_strcmp0(gtk_widget_get_name(GTK_WIDGET(child->data)), kBarName) == 0) found = GTK_WIDGET(child->data);
+  g_list_free(children);
+  // revealer → frame → rows
+  return found != nullptr ? GTK_BOX(gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(found))))) : nullptr;
+}
 
 // The rows' box in the bar of the overlay that holds `view`, made on first use; nullptr for a
 // view that is not in an overlay.
 GtkBox* rows_of(WebKitWebView* view) {
   GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view));
   if (parent == nullptr || !GTK_IS_OVERLAY(parent)) return nullptr;
-  if (auto* rows = static_cast<GtkBox*>(g_object_get_data(G_OBJECT(parent), kBarKey))) return rows;
+  if (auto* rows = existing_rows(parent)) return rows;
 
   GtkWidget* revealer = gtk_revealer_new();
+  gtk_widget_set_name(revealer, kBarName);
   gtk_revealer_set_transition_type(GTK_REVEALER(revealer), GTK_REVEALER_TRANSITION_TYPE_SLIDE_UP);
   gtk_widget_set_halign(revealer, GTK_ALIGN_CENTER);
   gtk_widget_set_valign(revealer, GTK_ALIGN_END);
@@ -29,7 +41,6 @@ GtkBox* rows_of(WebKitWebView* view) {
   gtk_container_add(GTK_CONTAINER(revealer), frame);
   gtk_overlay_add_overlay(GTK_OVERLAY(parent), revealer);
   gtk_widget_show_all(revealer);
-  g_object_set_data(G_OBJECT(parent), kBarKey, rows);
   return GTK_BOX(rows);
 }
 

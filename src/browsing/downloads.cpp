@@ -60,17 +60,18 @@ void Downloads::watch(WebKitWebContext* context) {
       });
 }
 
-void Downloads::install(WebKitWebView* view) {
-  support::connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
-      view, "decide-policy",
-      [](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) -> gboolean {
-        if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE ||
-            webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
-          return FALSE;
-        webkit_policy_decision_download(decision);
-        return TRUE;
-      });
-}
+namespace {
+
+class UnshownResponses final : public wick::ViewHandler {
+ public:
+  wick::Decision on_response(wick::View&, const wick::ResponseFacts& facts) override {
+    return facts.mime_type_supported ? wick::Decision::pass : wick::Decision::download;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<wick::ViewHandler> Downloads::handler_for(wick::View&) { return std::make_unique<UnshownResponses>(); }
 
 void Downloads::started(WebKitDownload* download) {
   running_[download].download = support::GRef<WebKitDownload>::ref(download);
@@ -175,7 +176,7 @@ void Downloads::announce(const std::filesystem::path& saved) {
 
 WebKitWebView* Downloads::view_for(WebKitDownload* download) const {
   if (auto* view = webkit_download_get_web_view(download)) return view;
-  auto main = std::dynamic_pointer_cast<wick::WebviewWindow>(app_.window("main"));
+  auto main = std::dynamic_pointer_cast<wick::WebviewWindow>(app_.main_window());
   return main ? main->web_view() : nullptr;
 }
 

@@ -5,6 +5,7 @@
 // desktop notification when done. A failed or cancelled download leaves no file. UI thread.
 #include "browsing/download_bar.h"
 #include "shell/notifications.h"
+#include "shell/view_handler.h"
 #include "support/gobject_ptr.h"
 
 #include <webkit2/webkit2.h>
@@ -27,8 +28,8 @@ class Downloads : public std::enable_shared_from_this<Downloads> {
 
   // Takes every download the context starts.
   void watch(WebKitWebContext* context);
-  // Downloads what `view` cannot show instead of dropping it.
-  void install(WebKitWebView* view);
+  // The downloads handler of a view: what it cannot show is downloaded instead of dropped.
+  std::unique_ptr<wick::ViewHandler> handler_for(wick::View& view);
   // Cancels what is still running and removes its partial files (the exit work).
   void cancel_all();
 

@@ -2,6 +2,7 @@
 
 #include "browsing/media_decision.h"
 #include "context/context.h"
+#include "shell/view.h"
 #include "support/gobject_ptr.h"
 #include "support/log.h"
 #include "support/signal.h"
@@ -13,24 +14,12 @@
 namespace browsing {
 namespace {
 
-constexpr char kCommittedOriginKey[] = "browsing-committed-origin";
-
-// The origin of the document the view shows. The view's address moves ahead of it as soon
-// as a navigation starts, so the address is read when a load commits, not when a request comes.
-void track_committed_origin(WebKitWebView* view) {
-  support::connect<void(WebKitWebView*, WebKitLoadEvent)>(
-      view, "load-changed", [](WebKitWebView* loading, WebKitLoadEvent event) {
-        if (event != WEBKIT_LOAD_COMMITTED) return;
-        const char* uri = webkit_web_view_get_uri(loading);
-        auto url = support::url::parse(uri ? uri : "");
-        g_object_set_data_full(G_OBJECT(loading), kCommittedOriginKey, g_strdup(url ? url->origin().c_str() : "null"),
-                               g_free);
-      });
-}
-
-std::string committed_origin(WebKitWebView* view) {
-  const auto* origin = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kCommittedOriginKey));
-  return origin ? origin : "";
+// The origin of the document the view shows: the view's address moves ahead of it as soon
+// as a navigation starts, so it is the committed one.
+std::string committed_origin(const wick::View& view) {
+  if (view.committed_uri().empty()) return "";
+  auto url = support::url::parse(view.committed_uri());
+  return url ? url->origin() : "null";
 }
 
 std::vector<MediaKind> kinds_of(WebKitUserMediaPermissionRequest* request) {
@@ -48,25 +37,30 @@ struct Question {
   std::vector<MediaKind> kinds;
 };
 
+class Handler final : public wick::ViewHandler {
+ public:
+  explicit Handler(std::shared_ptr<MediaPermissions> media) : media_(std::move(media)) {}
+
+  bool on_permission_request(wick::View& view, WebKitPermissionRequest* request) override {
+    if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return false;
+    media_->answer(view, WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
+    return true;
+  }
+
+ private:
+  std::shared_ptr<MediaPermissions> media_;
+};
+
 }  // namespace
 
-void MediaPermissions::install(WebKitWebView* view) {
-  WebKitSettings* settings = webkit_web_view_get_settings(view);
+std::unique_ptr<wick::ViewHandler> MediaPermissions::handler_for(wick::View& view) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view.web_view());
   webkit_settings_set_enable_media_stream(settings, TRUE);
   if (context::mock_capture_devices()) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
-  track_committed_origin(view);
-  support::connect<gboolean(WebKitWebView*, WebKitPermissionRequest*)>(
-      view, "permission-request",
-      [weak = weak_from_this()](WebKitWebView* asking, WebKitPermissionRequest* request) -> gboolean {
-        if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
-        auto self = weak.lock();
-        if (!self) return FALSE;  // the engine refuses what nobody answers
-        self->answer(asking, WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
-        return TRUE;
-      });
+  return std::make_unique<Handler>(shared_from_this());
 }
 
-void MediaPermissions::answer(WebKitWebView* view, WebKitUserMediaPermissionRequest* request) {
+void MediaPermissions::answer(wick::View& view, WebKitUserMediaPermissionRequest* request) {
   auto* as_request = WEBKIT_PERMISSION_REQUEST(request);
   const auto kinds = kinds_of(request);
   if (const auto origin = committed_origin(view); origin != app_origin_) {
@@ -85,7 +79,7 @@ void MediaPermissions::answer(WebKitWebView* view, WebKitUserMediaPermissionRequ
       webkit_permission_request_deny(as_request);
       return;
     case MediaDecision::Answer::ask:
-      ask(view, request, decision.to_ask);
+      ask(view.web_view(), request, decision.to_ask);
       return;
   }
 }

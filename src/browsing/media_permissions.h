@@ -3,6 +3,7 @@
 // per kind with a native dialog, and the answer is kept in the preferences; every other
 // origin is refused without a question. UI thread only.
 #include "browsing/preference_store.h"
+#include "shell/view_handler.h"
 
 #include <webkit2/webkit2.h>
 
@@ -16,11 +17,11 @@ class MediaPermissions : public std::enable_shared_from_this<MediaPermissions> {
   MediaPermissions(std::shared_ptr<PreferenceStore> store, std::string app_origin, std::string product_name)
       : store_(std::move(store)), app_origin_(std::move(app_origin)), product_name_(std::move(product_name)) {}
 
-  // Lets the view's pages ask for capture devices and answers them.
-  void install(WebKitWebView* view);
+  // The media handler of a view: lets its pages ask for capture devices and answers them.
+  std::unique_ptr<wick::ViewHandler> handler_for(wick::View& view);
+  void answer(wick::View& view, WebKitUserMediaPermissionRequest* request);
 
  private:
-  void answer(WebKitWebView* view, WebKitUserMediaPermissionRequest* request);
   void ask(WebKitWebView* view, WebKitUserMediaPermissionRequest* request, std::vector<MediaKind> kinds);
 
   std::shared_ptr<PreferenceStore> store_;

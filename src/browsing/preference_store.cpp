@@ -1,27 +1,27 @@
 #include "browsing/preference_store.h"
 
 #include "support/atomic_file.h"
+#include "support/bounded_file.h"
 #include "support/log.h"
 
-#include <fstream>
-#include <sstream>
-
 namespace browsing {
+namespace {
+
+// The file's preferences, or the defaults when there is no file or it cannot be used; each
+// value or file refused is logged once.
+Preferences read_preferences(const std::filesystem::path& path) {
+  auto read = support::parse_bounded_file(path, "preferences", parse_preferences);
+  if (!read) return {};
+  for (const auto& reason : read->dropped)
+    support::log::lib().warn("dropping a value from the preferences in {}: {}", path.string(), reason);
+  return std::move(read->preferences);
+}
+
+}  // namespace
 
 std::shared_ptr<PreferenceStore> PreferenceStore::open(std::optional<std::filesystem::path> path,
                                                        wick::WorkerPool& workers) {
-  Preferences preferences;
-  if (path) {
-    std::ifstream in(*path, std::ios::binary);
-    std::ostringstream text;
-    if (in && (text << in.rdbuf())) {
-      if (auto read = parse_preferences(text.str())) {
-        preferences = std::move(*read);
-      } else {
-        support::log::lib().warn("ignoring the preferences in {}: {}", path->string(), read.error().message);
-      }
-    }
-  }
+  auto preferences = path ? read_preferences(*path) : Preferences{};
   return std::shared_ptr<PreferenceStore>(new PreferenceStore(std::move(path), workers, std::move(preferences)));
 }
 

@@ -16,7 +16,9 @@ namespace browsing {
 class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
  public:
   // `path` nothing: no file is known (no home directory), so answers last one run.
-  // A missing file reads as the defaults; a broken one is logged and then replaced.
+  // A missing file reads as the defaults; an unusable one (not a regular file, over the size
+  // or nesting limit, not a JSON map) is logged and then replaced, and a bad value in a good
+  // one is logged and dropped on its own.
   static std::shared_ptr<PreferenceStore> open(std::optional<std::filesystem::path> path, wick::WorkerPool& workers);
 
   Preferences get() const;

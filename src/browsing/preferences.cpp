@@ -2,9 +2,12 @@
 
 #include "browsing/zoom_levels.h"
 #include "support/json_shape.h"
+#include "support/json_text.h"
 #include "support/xdg.h"
 
 #include <nlohmann/json.hpp>
+
+#include <fmt/format.h>
 
 #include <array>
 
@@ -13,15 +16,35 @@ namespace {
 
 constexpr std::array kKinds{MediaKind::camera, MediaKind::microphone, MediaKind::screen};
 
-support::Result<> read_media(const nlohmann::json& media, Preferences& preferences) {
-  if (!media.is_object()) return support::fail(support::json_shape::invalid_type(media, "a map"));
-  for (MediaKind kind : kKinds) {
-    auto it = media.find(std::string(media_kind_name(kind)));
-    if (it == media.end()) continue;
-    if (!it->is_boolean()) return support::fail(support::json_shape::invalid_type(*it, "a boolean"));
-    preferences.media[kind] = it->get<bool>();
+std::string dropping(std::string_view name, std::string reason) { return fmt::format("`{}`: {}", name, reason); }
+
+void read_media(const nlohmann::json& media, PreferencesRead& read) {
+  if (!media.is_object()) {
+    read.dropped.push_back(dropping("media", support::json_shape::invalid_type(media, "a map")));
+    return;
   }
-  return {};
+  for (MediaKind kind : kKinds) {
+    const auto name = std::string(media_kind_name(kind));
+    auto it = media.find(name);
+    if (it == media.end()) continue;
+    if (it->is_boolean())
+      read.preferences.media[kind] = it->get<bool>();
+    else
+      read.dropped.push_back(dropping("media." + name, support::json_shape::invalid_type(*it, "a boolean")));
+  }
+}
+
+void read_zoom(const nlohmann::json& zoom, PreferencesRead& read) {
+  if (!zoom.is_number()) {
+    read.dropped.push_back(dropping("zoom", support::json_shape::invalid_type(zoom, "a number")));
+    return;
+  }
+  const auto value = zoom.get<double>();
+  if (!(value >= kMinZoom && value <= kMaxZoom)) {
+    read.dropped.push_back(dropping("zoom", support::json_shape::invalid_value(zoom, "a zoom from 0.5 to 3")));
+    return;
+  }
+  read.preferences.zoom = value;
 }
 
 }  // namespace
@@ -38,20 +61,15 @@ std::string_view media_kind_name(MediaKind kind) {
   return "";
 }
 
-support::Result<Preferences> parse_preferences(std::string_view text) {
+support::Result<PreferencesRead> parse_preferences(std::string_view text) {
+  if (auto depth = support::check_json_depth(text); !depth) return support::error_of(depth);
   const auto document = nlohmann::json::parse(text, nullptr, false);
   if (document.is_discarded()) return support::fail("not JSON");
   if (!document.is_object()) return support::fail(support::json_shape::invalid_type(document, "a map"));
-  Preferences preferences;
-  if (auto media = document.find("media"); media != document.end())
-    if (auto read = read_media(*media, preferences); !read) return support::error_of(read);
-  if (auto zoom = document.find("zoom"); zoom != document.end()) {
-    if (!zoom->is_number()) return support::fail(support::json_shape::invalid_type(*zoom, "a number"));
-    preferences.zoom = zoom->get<double>();
-    if (!(preferences.zoom >= kMinZoom && preferences.zoom <= kMaxZoom))
-      return support::fail(support::json_shape::invalid_value(*zoom, "a zoom from 0.5 to 3"));
-  }
-  return preferences;
+  PreferencesRead read;
+  if (auto media = document.find("media"); media != document.end()) read_media(*media, read);
+  if (auto zoom = document.find("zoom"); zoom != document.end()) read_zoom(*zoom, read);
+  return read;
 }
 
 std::string render_preferences(const Preferences& preferences) {

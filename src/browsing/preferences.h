@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace browsing {
 
@@ -24,8 +25,18 @@ inline constexpr std::string_view kPreferencesFileName = "preferences.json";
 // "camera", "microphone", "screen": the file's keys.
 std::string_view media_kind_name(MediaKind kind);
 
-// Strict about what it knows (types, the zoom's range), silent about members it does not.
-support::Result<Preferences> parse_preferences(std::string_view text);
+// What a preferences file held. A value of the wrong type or out of range is dropped on its
+// own and the rest kept, so one bad zoom does not cost the user's answers; the next save
+// writes the kept values back.
+struct PreferencesRead {
+  Preferences preferences;
+  std::vector<std::string> dropped;  // one reason per dropped value: "`zoom`: invalid value: ..."
+};
+
+// Checks what it knows (types, the zoom's range) and skips members it does not. Keeps
+// nothing only when the text is not a JSON map: "nested deeper than 128 levels", "not JSON",
+// "invalid type: sequence, expected a map", ...
+support::Result<PreferencesRead> parse_preferences(std::string_view text);
 std::string render_preferences(const Preferences& preferences);
 
 // <user configuration directory>/<identifier>/preferences.json.

@@ -1,9 +1,9 @@
 #include "browsing/unread_badge.h"
 
 #include "browsing/unread_count.h"
+#include "shell/view.h"
 #include "support/gobject_ptr.h"
 #include "support/log.h"
-#include "support/signal.h"
 
 namespace browsing {
 namespace {
@@ -21,13 +21,24 @@ UnreadBadge::UnreadBadge(const std::string& desktop_entry) : app_uri_("applicati
     support::log::lib().warn("no session bus for the unread count: {}", error ? error->message : "unknown error");
 }
 
-void UnreadBadge::follow(WebKitWebView* view) {
-  support::connect<void(WebKitWebView*, GParamSpec*)>(view, "notify::title",
-                                                      [weak = weak_from_this()](WebKitWebView* titled, GParamSpec*) {
-                                                        const char* title = webkit_web_view_get_title(titled);
-                                                        if (auto self = weak.lock())
-                                                          self->publish(unread_count(title ? title : ""));
-                                                      });
+namespace {
+
+class Handler final : public wick::ViewHandler {
+ public:
+  explicit Handler(std::shared_ptr<UnreadBadge> badge) : badge_(std::move(badge)) {}
+  void on_title_changed(wick::View& view) override {
+    const char* title = webkit_web_view_get_title(view.web_view());
+    badge_->publish(unread_count(title ? title : ""));
+  }
+
+ private:
+  std::shared_ptr<UnreadBadge> badge_;
+};
+
+}  // namespace
+
+std::unique_ptr<wick::ViewHandler> UnreadBadge::handler_for(wick::View&) {
+  return std::make_unique<Handler>(shared_from_this());
 }
 
 void UnreadBadge::publish(std::optional<std::uint32_t> count) {

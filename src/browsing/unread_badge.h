@@ -2,6 +2,7 @@
 // Shows the unread count the web app puts in front of its page title ("(3) Vantle") on the
 // app's launcher icon, through the LauncherEntry signal that docks and desktop panels read
 // on the session bus. The window's own title is left alone. UI thread only.
+#include "shell/view_handler.h"
 #include "support/gobject_ptr.h"
 
 #include <gio/gio.h>
@@ -19,12 +20,12 @@ class UnreadBadge : public std::enable_shared_from_this<UnreadBadge> {
   // `desktop_entry` names the app's desktop entry, which the launcher icon belongs to.
   explicit UnreadBadge(const std::string& desktop_entry);
 
-  // Follows the page title of the view.
-  void follow(WebKitWebView* view);
-
- private:
+  // The observer of a view whose page title carries the count.
+  std::unique_ptr<wick::ViewHandler> handler_for(wick::View& view);
+  // Shows `count` on the launcher; nothing (or 0) clears it.
   void publish(std::optional<std::uint32_t> count);
 
+ private:
   std::string app_uri_;
   support::GRef<GDBusConnection> bus_;  // empty without a session bus
   std::optional<std::uint32_t> shown_;  // what the launcher shows now

@@ -1,6 +1,6 @@
 #include "browsing/web_notifications.h"
 
-#include "browsing/weak_view.h"
+#include "shell/view.h"
 #include "shell/webview_window.h"
 #include "support/gobject_ptr.h"
 #include "support/log.h"
@@ -25,40 +25,51 @@ void WebNotifications::watch(WebKitWebContext* context) {
       });
 }
 
-void WebNotifications::install(WebKitWebView* view) {
+namespace {
+
+class Handler final : public wick::ViewHandler {
+ public:
+  explicit Handler(std::shared_ptr<WebNotifications> notifications) : notifications_(std::move(notifications)) {}
+
   // The app's origin holds its permission from the start and never asks, so whoever asks is
   // another origin.
-  support::connect<gboolean(WebKitWebView*, WebKitPermissionRequest*)>(
-      view, "permission-request", [](WebKitWebView*, WebKitPermissionRequest* request) -> gboolean {
-        if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return FALSE;
-        support::log::lib().info("notifications refused to a page outside the app");
-        webkit_permission_request_deny(request);
-        return TRUE;
-      });
-  support::connect<gboolean(WebKitWebView*, WebKitNotification*)>(
-      view, "show-notification",
-      [weak = weak_from_this()](WebKitWebView* shown_by, WebKitNotification* notification) -> gboolean {
-        auto self = weak.lock();
-        if (!self) return FALSE;
-        self->show(shown_by, notification);
-        return TRUE;
-      });
+  bool on_permission_request(wick::View&, WebKitPermissionRequest* request) override {
+    if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return false;
+    support::log::lib().info("notifications refused to a page outside the app");
+    webkit_permission_request_deny(request);
+    return true;
+  }
+
+  bool on_notification(wick::View& view, WebKitNotification* notification) override {
+    notifications_->show(view, notification);
+    return true;
+  }
+
+ private:
+  std::shared_ptr<WebNotifications> notifications_;
+};
+
+}  // namespace
+
+std::unique_ptr<wick::ViewHandler> WebNotifications::handler_for(wick::View&) {
+  return std::make_unique<Handler>(shared_from_this());
 }
 
-void WebNotifications::show(WebKitWebView* view, WebKitNotification* notification) {
+void WebNotifications::show(wick::View& view, WebKitNotification* notification) {
   support::log::lib().debug("showing the page's notification");
-  auto weak_view = std::make_shared<WeakView>(view);
+  auto weak_view = std::make_shared<support::GWeak<WebKitWebView>>(view.web_view());
   auto clicked = support::GRef<WebKitNotification>::ref(notification);
   const char* title = webkit_notification_get_title(notification);
   const char* body = webkit_notification_get_body(notification);
   notifications_->show(
       {.summary = title ? title : "", .body = body ? body : "", .category = {}, .actions = {{"default", "Open"}}},
-      [&app = app_, weak_view, clicked](std::string_view) {
+      [weak_view, clicked](std::string_view) {
         auto live = weak_view->get();
-        if (!live) return;
-        if (auto window = app.window(wick::window_label_of(live.get()))) {
-          (void)window->show();
-          (void)window->set_focus();
+        auto* shown_in = live ? wick::View::of(live.get()) : nullptr;
+        if (shown_in == nullptr) return;
+        if (auto window = shown_in->window()) {
+          window->show();
+          window->set_focus();
         }
         support::log::lib().info("the page's notification was clicked");
         webkit_notification_clicked(clicked.get());

@@ -3,8 +3,8 @@
 // origin may notify from the first page load on: the engine keeps no permissions between
 // runs, so it is told at start-up. Every other origin that asks is refused. Clicking a
 // notification brings its window forward and fires the page's `onclick`. UI thread only.
-#include "shell/app.h"
 #include "shell/notifications.h"
+#include "shell/view_handler.h"
 
 #include <webkit2/webkit2.h>
 
@@ -15,16 +15,16 @@ namespace browsing {
 
 class WebNotifications : public std::enable_shared_from_this<WebNotifications> {
  public:
-  WebNotifications(wick::App& app, std::shared_ptr<wick::Notifications> notifications, std::string app_origin)
-      : app_(app), notifications_(std::move(notifications)), app_origin_(std::move(app_origin)) {}
+  WebNotifications(std::shared_ptr<wick::Notifications> notifications, std::string app_origin)
+      : notifications_(std::move(notifications)), app_origin_(std::move(app_origin)) {}
 
   void watch(WebKitWebContext* context);
-  void install(WebKitWebView* view);
+  // The notifications handler of a view: the page's notifications and their permission.
+  std::unique_ptr<wick::ViewHandler> handler_for(wick::View& view);
+  // Shows a notification the page in `view` sent.
+  void show(wick::View& view, WebKitNotification* notification);
 
  private:
-  void show(WebKitWebView* view, WebKitNotification* notification);
-
-  wick::App& app_;
   std::shared_ptr<wick::Notifications> notifications_;
   std::string app_origin_;
 };

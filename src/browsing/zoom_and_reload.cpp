@@ -1,25 +1,31 @@
 #include "browsing/zoom_and_reload.h"
 
 #include "browsing/zoom_levels.h"
+#include "shell/view.h"
 #include "support/log.h"
-#include "support/signal.h"
 
 #include <cmath>
 
 namespace browsing {
-void ZoomAndReload::install(WebKitWebView* view) {
-  webkit_web_view_set_zoom_level(view, store_->get().zoom);
-  const auto weak = weak_from_this();
-  support::connect<gboolean(GtkWidget*, GdkEventKey*)>(view, "key-press-event",
-                                                       [weak](GtkWidget* widget, GdkEventKey* event) -> gboolean {
-                                                         auto self = weak.lock();
-                                                         return self && self->on_key(WEBKIT_WEB_VIEW(widget), *event);
-                                                       });
-  support::connect<gboolean(GtkWidget*, GdkEventScroll*)>(
-      view, "scroll-event", [weak](GtkWidget* widget, GdkEventScroll* event) -> gboolean {
-        auto self = weak.lock();
-        return self && self->on_scroll(WEBKIT_WEB_VIEW(widget), *event);
-      });
+namespace {
+
+class Handler final : public wick::ViewHandler {
+ public:
+  explicit Handler(std::shared_ptr<ZoomAndReload> keys) : keys_(std::move(keys)) {}
+  bool on_key(wick::View& view, const GdkEventKey& event) override { return keys_->on_key(view.web_view(), event); }
+  bool on_scroll(wick::View& view, const GdkEventScroll& event) override {
+    return keys_->on_scroll(view.web_view(), event);
+  }
+
+ private:
+  std::shared_ptr<ZoomAndReload> keys_;
+};
+
+}  // namespace
+
+std::unique_ptr<wick::ViewHandler> ZoomAndReload::handler_for(wick::View& view) {
+  webkit_web_view_set_zoom_level(view.web_view(), store_->get().zoom);
+  return std::make_unique<Handler>(shared_from_this());
 }
 
 bool ZoomAndReload::on_key(WebKitWebView* view, const GdkEventKey& event) {

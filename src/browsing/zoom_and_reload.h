@@ -3,6 +3,7 @@
 // the zoom is kept in the preferences for the next run; Ctrl+R and F5 reload. The keys are
 // taken before the page sees them. UI thread only.
 #include "browsing/preference_store.h"
+#include "shell/view_handler.h"
 
 #include <webkit2/webkit2.h>
 
@@ -14,12 +15,12 @@ class ZoomAndReload : public std::enable_shared_from_this<ZoomAndReload> {
  public:
   explicit ZoomAndReload(std::shared_ptr<PreferenceStore> store) : store_(std::move(store)) {}
 
-  // Sets the view to the kept zoom and handles its keys.
-  void install(WebKitWebView* view);
-
- private:
+  // The input handler of a view: sets it to the kept zoom and handles its keys.
+  std::unique_ptr<wick::ViewHandler> handler_for(wick::View& view);
   bool on_key(WebKitWebView* view, const GdkEventKey& event);
   bool on_scroll(WebKitWebView* view, const GdkEventScroll& event);
+
+ private:
   void set_zoom(WebKitWebView* view, double zoom);
 
   std::shared_ptr<PreferenceStore> store_;

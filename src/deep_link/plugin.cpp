@@ -24,12 +24,22 @@ support::Result<> DeepLinkPlugin::setup(wick::App& app) {
 }
 
 void DeepLinkPlugin::handle_launch_arguments(const std::vector<std::string>& args) {
-  std::lock_guard guard(lock_);
+  std::unique_lock guard(lock_);
   if (!app_ || !schemes_ || args.size() != 2) return;
   auto link = support::url::parse(args[1]);
   if (!link || std::ranges::find(*schemes_, link->scheme()) == schemes_->end()) return;
   links_ = std::vector{link->href()};
-  app_->events().emit(kNewUrlEvent, wick::Json::array({link->href()}));
+  unannounced_.push_back(link->href());
+  if (announcing_) return;  // the announcing call reaches this link after the ones before it
+  announcing_ = true;
+  while (!unannounced_.empty()) {
+    const auto next = std::move(unannounced_.front());
+    unannounced_.pop_front();
+    guard.unlock();
+    app_->events().emit(kNewUrlEvent, wick::Json::array({next}));
+    guard.lock();
+  }
+  announcing_ = false;
 }
 
 std::optional<std::vector<std::string>> DeepLinkPlugin::current_links() const {

@@ -7,6 +7,7 @@
 #include "shell/app.h"
 #include "shell/plugin.h"
 
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,9 +26,13 @@ class DeepLinkPlugin final : public wick::Plugin {
   std::vector<wick::Command> commands() override;
 
   // Accepts [program, link] with the link in a configured scheme: stores it as the current
-  // link and emits the event while still holding the store's lock, so listeners see links
-  // in the order they were stored. Anything else is ignored. Safe from any thread; does
-  // nothing before set-up.
+  // link and announces it. Anything else is ignored. Safe from any thread; does nothing
+  // before set-up.
+  //
+  // The event's core listeners run on the calling thread, without the plugin's lock held,
+  // so they may call back into the plugin. Listeners see links in the order they were
+  // stored: while one call is announcing, links stored meanwhile (by another thread, or by
+  // a listener) are announced by that same call, in turn, after its current emit returns.
   void handle_launch_arguments(const std::vector<std::string>& args);
 
   // Registers every configured scheme, in order, stopping at the first failure (logged).
@@ -39,10 +44,12 @@ class DeepLinkPlugin final : public wick::Plugin {
  private:
   Launcher launcher(const wick::App& app) const;
 
-  mutable std::mutex lock_;  // guards everything below; held across the emit
+  mutable std::mutex lock_;  // guards everything below; never held across an emit
   wick::App* app_ = nullptr;
   std::optional<std::vector<std::string>> schemes_;
   std::optional<std::vector<std::string>> links_;
+  std::deque<std::string> unannounced_;  // stored links not yet emitted, oldest first
+  bool announcing_ = false;              // a call is emitting unannounced_ in turn
   support::Result<std::filesystem::path> executable_ = support::fail("not set up");
 };
 

@@ -24,6 +24,10 @@ std::shared_ptr<Window> App::window(std::string_view label) const {
   return it == windows_.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<Window> App::main_window() const {
+  return config().windows.empty() ? nullptr : window(config().windows.front().label);
+}
+
 void App::add_window(std::shared_ptr<Window> window) {
   std::lock_guard guard(windows_lock_);
   windows_[window->label()] = std::move(window);

@@ -1,8 +1,8 @@
 #pragma once
 // The application handle every plugin and the application core work with. It holds the
-// configuration, the windows (by label), the event registry, the plugins and the worker
-// pool. It knows nothing of GTK: the runtime (shell/runtime.h) adds windows to it, and unit
-// tests add fake ones.
+// configuration, the windows (by label), the event registry, the plugins and the two pools
+// that run work off the UI thread: the worker pool and the long-job pool. It knows nothing
+// of GTK: the runtime (shell/runtime.h) adds windows to it, and unit tests add fake ones.
 #include "context/context.h"
 #include "shell/events.h"
 #include "shell/plugin.h"
@@ -33,13 +33,16 @@ class App {
   const std::vector<std::string>& args() const { return args_; }
 
   Events& events() { return events_; }
+  // Quick asynchronous work: files, short processes, a bounded wait.
   WorkerPool& workers() { return workers_; }
-  // Jobs that take long (a download, an installation waiting for a password) run here, so
-  // quick commands on the worker pool never wait behind them.
+  // Work that may hold its thread for minutes: a download, an installer, a password prompt.
   WorkerPool& long_jobs() { return long_jobs_; }
 
   // Window registry; safe from any thread. A window is gone once it is destroyed.
   std::shared_ptr<Window> window(std::string_view label) const;
+  // The app's main window: the first configured one ("main" unless the configuration says
+  // otherwise), while it exists.
+  std::shared_ptr<Window> main_window() const;
   void add_window(std::shared_ptr<Window> window);
   void remove_window(std::string_view label);
   std::size_t window_count() const;
@@ -75,8 +78,15 @@ class App {
   std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
   std::size_t set_up_count_ = 0;  // plugins whose set-up finished
   bool exit_work_done_ = false;
-  WorkerPool workers_{2};
-  WorkerPool long_jobs_{2};  // the pools last: joined first, while everything they may touch still lives
+  // Last: joined first, while everything they may touch still lives; the long jobs before
+  // the workers, which they may hand work to.
+  WorkerPool workers_{"wick-worker", 2};
+  // A thread for each long job that finds none idle, up to eight. A fixed pair would let
+  // two stalled jobs (a password prompt the user walked away from) hold back every later
+  // one; such jobs mostly sleep on a server, an installer or the user, so a thread more
+  // costs little. Eight bounds what a page calling in a loop can start; beyond that, long
+  // jobs wait for each other, and quick commands still never do.
+  WorkerPool long_jobs_{"wick-long-job", 8};
 };
 
 }  // namespace wick

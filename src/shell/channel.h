@@ -28,7 +28,7 @@ class ChannelSink {
 };
 
 // Copies share the numbering, so messages are numbered from 0 in the order they are sent.
-// Without a sink, messages are dropped.
+// Without a sink, messages are dropped. Send from any thread: the command's own, usually.
 class Channel {
  public:
   Channel(std::uint32_t id, std::shared_ptr<ChannelSink> sink) : state_(std::make_shared<State>(id, std::move(sink))) {}

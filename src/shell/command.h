@@ -19,9 +19,14 @@
 
 namespace wick {
 
-// Where a command runs: on the UI thread (quick answers, window work) or on the worker pool
-// (anything that may wait: files, processes, the network).
-enum class Runs { on_ui_thread, on_worker };
+// Where a command runs:
+// - on_ui_thread: quick answers and window work, in the loop's turn that received the call;
+// - on_worker: on the worker pool (App::workers()), for anything that waits a bounded
+//   while: files, short processes, a request with a time limit;
+// - long_job: on the long-job pool (App::long_jobs()), for anything that may hold its
+//   thread for minutes: a download, an installer, a prompt waiting for the user. Quick
+//   worker commands never queue behind these.
+enum class Runs { on_ui_thread, on_worker, long_job };
 
 struct Command {
   std::string name;

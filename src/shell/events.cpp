@@ -11,9 +11,17 @@ std::uint32_t Events::listen(std::string name, EventTarget target, Handler handl
   return id;
 }
 
+std::uint32_t Events::listen_window(std::string label, WindowListener listener) {
+  const auto id = next_id();
+  std::lock_guard guard(lock_);
+  window_listeners_.push_back({id, std::move(label), std::move(listener)});
+  return id;
+}
+
 void Events::unlisten(std::uint32_t id) {
   std::lock_guard guard(lock_);
   std::erase_if(core_, [id](const CoreListener& l) { return l.id == id; });
+  std::erase_if(window_listeners_, [id](const TypedWindowListener& l) { return l.id == id; });
 }
 
 void Events::add_page_listener(std::string webview_label, std::string name, std::uint32_t id, EventTarget target) {
@@ -51,10 +59,48 @@ void Events::emit_to(const EventTarget& target, std::string_view name, const Jso
   deliver(name, payload, [&target](const EventTarget& listener) { return addresses(target, listener); });
 }
 
-void Events::emit_window_event(std::string_view window_label, std::string_view name, const Json& payload) {
+namespace {
+
+// The page-facing name and payload of a window event.
+std::pair<std::string_view, Json> as_json(const WindowEvent& event) {
+  using Kind = WindowEvent::Kind;
+  switch (event.kind) {
+    case Kind::resized:
+      return {window_events::kResize, {{"width", event.size.width}, {"height", event.size.height}}};
+    case Kind::moved:
+      return {window_events::kMove, {{"x", event.position.x}, {"y", event.position.y}}};
+    case Kind::close_requested:
+      return {window_events::kCloseRequested, nullptr};
+    case Kind::destroyed:
+      return {window_events::kDestroyed, nullptr};
+    case Kind::focused:
+      return {window_events::kFocus, nullptr};
+    case Kind::blurred:
+      return {window_events::kBlur, nullptr};
+    case Kind::scale_changed:
+      return {window_events::kScaleChange,
+              {{"scaleFactor", event.scale_factor},
+               {"size", {{"width", event.size.width}, {"height", event.size.height}}}}};
+    case Kind::load_finished:
+      return {window_events::kLoadFinished, nullptr};
+  }
+  return {"", nullptr};
+}
+
+}  // namespace
+
+void Events::emit_window_event(const WindowEvent& event) {
+  std::vector<WindowListener> typed;
+  {
+    std::lock_guard guard(lock_);
+    for (const auto& l : window_listeners_)
+      if (l.label == event.label) typed.push_back(l.listener);
+  }
+  for (const auto& listener : typed) listener(event);
   using K = EventTarget::Kind;
-  deliver(name, payload, [window_label](const EventTarget& listener) {
-    return listener.label == window_label &&
+  const auto [name, payload] = as_json(event);
+  deliver(name, payload, [&event](const EventTarget& listener) {
+    return listener.label == event.label &&
            (listener.kind == K::AnyLabel || listener.kind == K::Window || listener.kind == K::WebviewWindow);
   });
 }

@@ -17,7 +17,8 @@ class Plugin {
  public:
   virtual ~Plugin() = default;
   virtual std::string_view name() const = 0;
-  // Runs during the build, before the event loop starts and before any window exists.
+  // Runs during the build on the UI thread, before the event loop starts and before any
+  // window exists.
   virtual support::Result<> setup(App&) { return {}; }
   // Runs on the UI thread for every window the application creates, right after creating it
   // and before it is first shown.

@@ -3,6 +3,7 @@
 #include "shell/local_content.h"
 #include "shell/tray.h"
 #include "shell/ui_thread.h"
+#include "shell/view.h"
 #include "shell/webview_window.h"
 #include "support/gobject_ptr.h"
 #include "support/panic.h"
@@ -98,9 +99,9 @@ void Runtime::create_startup_windows() {
   for (const auto& extension : extensions_) extension->on_web_context(web_context_, *app_);
   register_local_content_scheme(web_context_, [this](WebKitWebView* view) {
     // Local content answers with the origin of the requesting view's own start page.
-    const char* label = window_label_of(view);
+    const auto* shown_in = View::of(view);
     for (const auto& config : app_->config().windows)
-      if (label != nullptr && config.label == label) return origin_of_start_url(config.url);
+      if (shown_in != nullptr && config.label == shown_in->label()) return origin_of_start_url(config.url);
     return std::string();
   });
   for (const auto& config : app_->config().windows) {
@@ -109,7 +110,7 @@ void Runtime::create_startup_windows() {
                                         [this](const std::string& label) { on_window_destroyed(label); });
     app_->add_window(window);
     for (const auto& plugin : app_->plugins()) plugin->on_window_ready(*app_, window);
-    if (config.visible) (void)window->show();
+    if (config.visible) window->show();
   }
 }
 

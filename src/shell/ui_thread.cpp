@@ -1,18 +1,50 @@
 #include "shell/ui_thread.h"
 
+#include "support/log.h"
+#include "support/panic.h"
+
 #include <glib.h>
 
+#include <fmt/format.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace wick::ui {
 namespace {
+
 std::atomic<std::thread::id> ui_thread_id;
+
+#ifdef NDEBUG
+// Whether this is the first slip reported from `where`.
+bool first_slip_at(const std::source_location& where) {
+  static std::mutex lock;
+  static std::set<std::string, std::less<>> places;
+  std::lock_guard guard(lock);
+  return places.insert(fmt::format("{}:{}", where.file_name(), where.line())).second;
 }
+#endif
+
+}  // namespace
 
 void mark_ui_thread() { ui_thread_id = std::this_thread::get_id(); }
 
 bool on_ui_thread() { return ui_thread_id.load() == std::this_thread::get_id(); }
+
+void assert_ui_thread(std::source_location where) {
+  if (on_ui_thread()) return;
+  const auto message = fmt::format("{} runs only on the UI thread", where.function_name());
+#ifdef NDEBUG
+  if (first_slip_at(where)) support::log::lib().error("{} ({}:{})", message, where.file_name(), where.line());
+#else
+  support::report_panic(message, where);
+  std::abort();
+#endif
+}
 
 void post(std::function<void()> fn) {
   // An idle source always waits for the loop. g_main_context_invoke would run inline on

@@ -3,6 +3,7 @@
 // other threads hand work over with post() (fire and forget) or call() (run and wait).
 #include <functional>
 #include <future>
+#include <source_location>
 #include <type_traits>
 
 namespace wick::ui {
@@ -10,6 +11,13 @@ namespace wick::ui {
 // Records the calling thread as the UI thread. Called once, before the loop starts.
 void mark_ui_thread();
 bool on_ui_thread();
+
+// Called at the entry of code that relies on running on the UI thread; a call from any
+// other thread is a bug in its caller. Debug builds end the process there with a report
+// naming the thread and `where`, so no test run can miss it. Release builds log an error,
+// once per place, and carry on: such a slip seldom does harm in a given run, and ending
+// the user's session for it would lose their work.
+void assert_ui_thread(std::source_location where = std::source_location::current());
 
 // Runs fn on the UI thread at the loop's next turn, whatever thread posts it.
 void post(std::function<void()> fn);

@@ -2,19 +2,21 @@
 
 #include "shell/app.h"
 #include "shell/icon_pixbuf.h"
-#include "shell/navigation_policy.h"
 #include "shell/notice_bar.h"
 #include "shell/ui_thread.h"
+#include "shell/view.h"
 #include "shell/webview_extension.h"
 #include "support/gobject_ptr.h"
 #include "support/log.h"
 #include "support/signal.h"
 #include "support/url/url.h"
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 namespace wick {
 namespace {
-
-constexpr const char* kWindowLabelKey = "wick-window-label";
 
 void apply_webview_settings(WebKitWebView* view, const context::WindowConfig& config) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
@@ -69,8 +71,9 @@ void configure_gtk_window(GtkWindow* window, const context::WindowConfig& config
 
 }  // namespace
 
-const char* window_label_of(WebKitWebView* view) {
-  return static_cast<const char*>(g_object_get_data(G_OBJECT(view), kWindowLabelKey));
+View* view_of(const App& app, std::string_view label) {
+  auto window = std::dynamic_pointer_cast<WebviewWindow>(app.window(label));
+  return window ? View::of(window->web_view()) : nullptr;
 }
 
 std::shared_ptr<WebviewWindow> WebviewWindow::create(App& app, const context::WindowConfig& config,
@@ -90,36 +93,25 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create(App& app, const context::Wi
                                                        "user-content-manager", content.get(), nullptr)
                                         : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                                        "user-content-manager", content.get(), nullptr));
-  g_object_set_data_full(G_OBJECT(self->view_), kWindowLabelKey, g_strdup(config.label.c_str()), g_free);
   apply_webview_settings(self->view_, config);
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(self->view_));
   gtk_container_add(GTK_CONTAINER(self->window_), overlay);
   gtk_widget_show(overlay);
-  install_navigation_policy(self->view_);
-  for (const auto& extension : extensions) extension->on_webview(self->view_, content.get(), *self, app);
-
-  support::connect<void(WebKitWebView*, WebKitLoadEvent)>(
-      self->view_, "load-changed",
-      [weak = std::weak_ptr<WebviewWindow>(self)](WebKitWebView* view, WebKitLoadEvent event) {
-        if (event != WEBKIT_LOAD_FINISHED) return;
-        support::log::lib().debug("window `{}` finished loading {}", window_label_of(view),
-                                  webkit_web_view_get_uri(view));
-        if (auto window = weak.lock())
-          window->app_->events().emit_window_event(window->label_, window_events::kLoadFinished, nullptr);
-      });
+  auto& view = View::attach(self->view_, config.label, related == nullptr, app);
+  for (const auto& extension : extensions) extension->on_webview(view, content.get());
   // The signal holds a weak pointer: GTK may destroy the window after the last owner let go.
   support::connect<void(GtkWidget*)>(self->window_, "destroy", [weak = std::weak_ptr<WebviewWindow>(self)](GtkWidget*) {
     if (auto window = weak.lock()) {
       window->window_ = nullptr;
       window->view_ = nullptr;
-      window->app_->events().emit_window_event(window->label_, window_events::kDestroyed, nullptr);
+      window->app_->events().emit_window_event({.kind = WindowEvent::Kind::destroyed, .label = window->label_});
       if (window->on_destroyed_) window->on_destroyed_(window->label_);
     }
   });
 
   self->connect_window_events();
-  if (!related) load_uri_as_shell(self->view_, config.url);
+  if (!related) view.load_as_shell(config.url);
   gtk_widget_show(GTK_WIDGET(self->view_));
   return self;
 }
@@ -136,25 +128,25 @@ void WebviewWindow::connect_window_events() {
         if (static_cast<int>(size.width) != width_ || static_cast<int>(size.height) != height_) {
           width_ = static_cast<int>(size.width);
           height_ = static_cast<int>(size.height);
-          app_->events().emit_window_event(label_, window_events::kResize, {{"width", width_}, {"height", height_}});
+          app_->events().emit_window_event({.kind = WindowEvent::Kind::resized, .label = label_, .size = size});
         }
         const auto position = outer_position_of(GTK_WINDOW(widget));
         if (position.x != x_ || position.y != y_) {
           x_ = position.x;
           y_ = position.y;
-          app_->events().emit_window_event(label_, window_events::kMove, {{"x", x_}, {"y", y_}});
+          app_->events().emit_window_event({.kind = WindowEvent::Kind::moved, .label = label_, .position = position});
         }
         return FALSE;
       });
   support::connect<gboolean(GtkWidget*, GdkEvent*)>(window_, "delete-event", [this](GtkWidget*, GdkEvent*) {
-    app_->events().emit_window_event(label_, window_events::kCloseRequested, nullptr);
+    app_->events().emit_window_event({.kind = WindowEvent::Kind::close_requested, .label = label_});
     // A page that listens for close requests on this window decides itself.
     return static_cast<gboolean>(app_->events().close_is_prevented(label_));
   });
-  for (const auto& [signal, event] :
-       {std::pair{"focus-in-event", window_events::kFocus}, std::pair{"focus-out-event", window_events::kBlur}}) {
+  for (const auto& [signal, event] : {std::pair{"focus-in-event", WindowEvent::Kind::focused},
+                                      std::pair{"focus-out-event", WindowEvent::Kind::blurred}}) {
     support::connect<gboolean(GtkWidget*, GdkEvent*)>(window_, signal, [this, event](GtkWidget*, GdkEvent*) {
-      app_->events().emit_window_event(label_, event, nullptr);
+      app_->events().emit_window_event({.kind = event, .label = label_});
       return FALSE;
     });
   }
@@ -164,8 +156,10 @@ void WebviewWindow::connect_window_events() {
         int width = 0, height = 0;
         gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
         app_->events().emit_window_event(
-            label_, window_events::kScaleChange,
-            {{"scaleFactor", scale}, {"size", {{"width", width * scale}, {"height", height * scale}}}});
+            {.kind = WindowEvent::Kind::scale_changed,
+             .label = label_,
+             .size = {static_cast<std::uint32_t>(width * scale), static_cast<std::uint32_t>(height * scale)},
+             .scale_factor = static_cast<double>(scale)});
       });
 }
 
@@ -184,19 +178,34 @@ void WebviewWindow::on_ui(std::function<void(WebviewWindow&)> fn) {
     ui::post(std::move(run));
 }
 
-support::Result<> WebviewWindow::navigate(const support::url::Url& url) {
-  on_ui([href = url.href()](WebviewWindow& w) { load_uri_as_shell(w.view_, href); });
-  return {};
+void WebviewWindow::navigate(const support::url::Url& url) {
+  on_ui([href = url.href()](WebviewWindow& w) {
+    if (auto* view = View::of(w.view_)) view->load_as_shell(href);
+  });
 }
 
-support::Result<> WebviewWindow::show() {
+void WebviewWindow::show() {
   on_ui([](WebviewWindow& w) { gtk_widget_show(GTK_WIDGET(w.window_)); });
-  return {};
 }
 
-support::Result<> WebviewWindow::set_focus() {
-  on_ui([](WebviewWindow& w) { gtk_window_present(w.window_); });
-  return {};
+namespace {
+
+// The time a request to bring the window forward carries. Such requests come from outside the
+// window (a handed-over link, a notification's click), and on X11 the window manager weighs
+// them by their time against the last input this window saw, which may be long past or none
+// at all: the server's time now is given instead.
+guint32 presentation_time(GtkWindow* window) {
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window)) return gdk_x11_get_server_time(gdk_window);
+#endif
+  return GDK_CURRENT_TIME;
+}
+
+}  // namespace
+
+void WebviewWindow::set_focus() {
+  on_ui([](WebviewWindow& w) { gtk_window_present_with_time(w.window_, presentation_time(w.window_)); });
 }
 
 void WebviewWindow::show_notice(Notice notice, NoticeHandler on_action) {

@@ -15,10 +15,11 @@
 namespace wick {
 
 class App;
+class View;
 class WebviewExtension;
 
-// The window label the runtime attached to a web view it created (nullptr for others).
-const char* window_label_of(WebKitWebView* view);
+// The shell's view object of the window labelled `label`, while it is open. UI thread only.
+View* view_of(const App& app, std::string_view label);
 
 class WebviewWindow : public Window, public std::enable_shared_from_this<WebviewWindow> {
  public:
@@ -36,9 +37,9 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
 
   const std::string& label() const override { return label_; }
   const std::string& webview_label() const override { return label_; }
-  support::Result<> navigate(const support::url::Url& url) override;
-  support::Result<> show() override;
-  support::Result<> set_focus() override;
+  void navigate(const support::url::Url& url) override;
+  void show() override;
+  void set_focus() override;
 
   support::Result<bool> is_maximized() const override;
   support::Result<bool> is_minimized() const override;
@@ -48,11 +49,11 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   support::Result<PhysicalSize> inner_size() const override;
   support::Result<PhysicalPosition> outer_position() const override;
   support::Result<std::vector<Monitor>> available_monitors() const override;
-  support::Result<> set_decorations(bool decorated) override;
-  support::Result<> set_outer_position(PhysicalPosition position) override;
-  support::Result<> set_inner_size(PhysicalSize size) override;
-  support::Result<> maximize() override;
-  support::Result<> set_fullscreen(bool fullscreen) override;
+  void set_decorations(bool decorated) override;
+  void set_outer_position(PhysicalPosition position) override;
+  void set_inner_size(PhysicalSize size) override;
+  void maximize() override;
+  void set_fullscreen(bool fullscreen) override;
   void show_notice(Notice notice, NoticeHandler on_action) override;
   void hide_notice() override;
 
@@ -61,9 +62,10 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
 
   // Opens a pop-up that this window's page asked for (UI thread): a child window whose view
   // is related to this one (same session, window.opener and postMessage keep working), wired
-  // like every web view and kept in the application's window registry. It stays hidden until
-  // the page is ready to show it, takes the size the page asked for, follows the page's
-  // title and closes on window.close(). Returns the view for the engine to load the page in.
+  // like every web view, kept in the application's window registry and announced to the
+  // plugins as every window is. It stays hidden until the page is ready to show it, takes
+  // the size the page asked for, follows the page's title and closes on window.close()
+  // (shell/view.cpp). Returns the view for the engine to load the page in.
   WebKitWebView* open_popup(const context::WindowConfig& config);
 
  private:

@@ -105,41 +105,36 @@ support::Result<std::vector<Monitor>> WebviewWindow::available_monitors() const 
   });
 }
 
-support::Result<> WebviewWindow::set_decorations(bool decorated) {
+void WebviewWindow::set_decorations(bool decorated) {
   on_ui([decorated](WebviewWindow& w) { gtk_window_set_decorated(w.window_, decorated); });
-  return {};
 }
 
-support::Result<> WebviewWindow::set_outer_position(PhysicalPosition position) {
+void WebviewWindow::set_outer_position(PhysicalPosition position) {
   on_ui([position](WebviewWindow& w) {
     if (compositor_places_windows(w.window_)) return;
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w.window_));
     gtk_window_move(w.window_, position.x / scale, position.y / scale);
   });
-  return {};
 }
 
-support::Result<> WebviewWindow::set_inner_size(PhysicalSize size) {
+void WebviewWindow::set_inner_size(PhysicalSize size) {
   on_ui([size](WebviewWindow& w) {
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w.window_));
     gtk_window_resize(w.window_, logical(size.width, scale), logical(size.height, scale));
   });
-  return {};
 }
 
-support::Result<> WebviewWindow::maximize() {
+void WebviewWindow::maximize() {
   on_ui([](WebviewWindow& w) { gtk_window_maximize(w.window_); });
-  return {};
 }
 
-support::Result<> WebviewWindow::set_fullscreen(bool fullscreen) {
+void WebviewWindow::set_fullscreen(bool fullscreen) {
   on_ui([fullscreen](WebviewWindow& w) {
     if (fullscreen)
       gtk_window_fullscreen(w.window_);
     else
       gtk_window_unfullscreen(w.window_);
   });
-  return {};
 }
 
 }  // namespace wick

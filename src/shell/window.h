@@ -2,7 +2,8 @@
 // The shell's window boundary. Plugins and the application reach windows only through this
 // interface, so their logic runs unchanged against a fake in tests. Every operation may be
 // called from any thread: off the UI thread an action is posted there and does not wait,
-// while a query waits for the UI thread's answer.
+// while a query waits for the UI thread's answer. Actions cannot fail: one on a window that
+// is gone by the time it runs does nothing. Queries fail when the window is gone.
 //
 // Sizes and positions are physical (device) pixels. A window's resizes and moves reach
 // listeners as the events "wick://resize" (inner size) and "wick://move" (outer position).
@@ -64,9 +65,9 @@ class Window {
   virtual const std::string& webview_label() const = 0;
 
   // Points the web view at url; returns once the request is queued, not when it loads.
-  virtual support::Result<> navigate(const support::url::Url& url) = 0;
-  virtual support::Result<> show() = 0;
-  virtual support::Result<> set_focus() = 0;
+  virtual void navigate(const support::url::Url& url) = 0;
+  virtual void show() = 0;
+  virtual void set_focus() = 0;
 
   virtual support::Result<bool> is_maximized() const = 0;
   virtual support::Result<bool> is_minimized() const = 0;
@@ -80,12 +81,12 @@ class Window {
   // The monitors of the window's display, in the display's order.
   virtual support::Result<std::vector<Monitor>> available_monitors() const = 0;
 
-  virtual support::Result<> set_decorations(bool decorated) = 0;
+  virtual void set_decorations(bool decorated) = 0;
   // Left to the compositor where it places windows itself (Wayland).
-  virtual support::Result<> set_outer_position(PhysicalPosition position) = 0;
-  virtual support::Result<> set_inner_size(PhysicalSize size) = 0;
-  virtual support::Result<> maximize() = 0;
-  virtual support::Result<> set_fullscreen(bool fullscreen) = 0;
+  virtual void set_outer_position(PhysicalPosition position) = 0;
+  virtual void set_inner_size(PhysicalSize size) = 0;
+  virtual void maximize() = 0;
+  virtual void set_fullscreen(bool fullscreen) = 0;
 
   // The window's one notice bar: showing a notice replaces the one shown before, keeping
   // the bar in place (a progress update does not make it flicker).

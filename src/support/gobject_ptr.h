@@ -2,6 +2,8 @@
 // RAII for GLib/GObject resources.
 //  - GRef<T>: an owning reference to a GObject-derived instance. `adopt` takes over a
 //    transfer-full result; `ref` takes a new reference (sinking a floating one).
+//  - GWeak<T>: a weak reference, safe to hold from any thread; get() is the object while it
+//    lives, with a reference of its own.
 //  - GUnique<T>: a unique_ptr with the right free function for plain GLib types.
 //  - out(ptr): a T** for GLib out-parameters such as GError**.
 #include <glib-object.h>
@@ -45,6 +47,20 @@ class GRef {
 
  private:
   T* ptr_ = nullptr;
+};
+
+template <class T>
+class GWeak {
+ public:
+  explicit GWeak(T* ptr) { g_weak_ref_init(&ref_, ptr); }
+  ~GWeak() { g_weak_ref_clear(&ref_); }
+  GWeak(const GWeak&) = delete;
+  GWeak& operator=(const GWeak&) = delete;
+
+  GRef<T> get() const { return GRef<T>::adopt(static_cast<T*>(g_weak_ref_get(&ref_))); }
+
+ private:
+  mutable GWeakRef ref_;
 };
 
 struct GFreeDeleter {

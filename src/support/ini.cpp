@@ -1,12 +1,15 @@
 #include "support/ini.h"
 
+#include "support/bounded_file.h"
+#include "support/fd.h"
 #include "support/hex.h"
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <system_error>
 
 namespace support::ini {
@@ -89,11 +92,6 @@ std::string read_value(std::string_view raw) {
     return unescape(raw.substr(1, raw.size() - 2));
   return unescape(raw);
 }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 Error os_error(int code) { return Error{std::system_category().message(code)}; }
 
@@ -215,22 +213,24 @@ std::string write(const Document& document) {
 }
 
 Result<Document> read_file(const std::filesystem::path& path) {
-  const File file(std::fopen(path.c_str(), "re"));
-  if (!file) return std::unexpected(os_error(errno));
-  std::string text;
-  char buffer[8192];
-  while (const auto n = std::fread(buffer, 1, sizeof buffer, file.get())) text.append(buffer, n);
-  if (std::ferror(file.get())) return std::unexpected(os_error(errno));
-  return parse(text);
+  auto text = read_bounded_file(path);
+  if (!text) return error_of(text);
+  if (!*text) return std::unexpected(os_error(ENOENT));
+  return parse(**text);
 }
 
 Result<> write_text_file(const std::filesystem::path& path, std::string_view text) {
-  // fopen creates with mode 0666 before the umask.
-  File file(std::fopen(path.c_str(), "we"));
-  if (!file) return std::unexpected(os_error(errno));
-  if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) return std::unexpected(os_error(errno));
-  if (std::fclose(file.release()) != 0) return std::unexpected(os_error(errno));
-  return {};
+  // Without O_NONBLOCK, opening a FIFO in the file's place waits for a reader that may never
+  // come; with it the open fails.
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (!fd) return std::unexpected(os_error(errno));
+  while (!text.empty()) {
+    const auto n = ::write(fd.get(), text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(os_error(errno));
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return fd.close();
 }
 
 Result<> write_file(const std::filesystem::path& path, const Document& document) {

@@ -62,9 +62,11 @@ std::string write(const Document& document);
 // Backslash-escapes backslashes and control characters, as write() does for every value.
 std::string escape(std::string_view value);
 
-// The message of a failure is the operating system's text, or the parser's.
+// Reads within the limits of support::read_bounded_file. The message of a failure is the
+// operating system's text, the bounded reader's or the parser's.
 Result<Document> read_file(const std::filesystem::path& path);
-// Creates or truncates the file (mode 0666 before the umask) and writes `text`.
+// Creates or truncates the file (mode 0666 before the umask) and writes `text`; fails rather
+// than waits when a FIFO is in the file's place.
 Result<> write_text_file(const std::filesystem::path& path, std::string_view text);
 Result<> write_file(const std::filesystem::path& path, const Document& document);
 

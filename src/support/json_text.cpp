@@ -12,10 +12,6 @@
 namespace support {
 namespace {
 
-// JSON from pages nests at most this deep: copying or writing a value recurses once per
-// level, and a page could otherwise send enough levels to exhaust the stack.
-constexpr int kMaxDepth = 128;
-
 // The fast reader: plain JSON only. It gives up (nothing) wherever nlohmann might decide
 // otherwise or fail, and the caller then asks nlohmann.
 class FastReader {
@@ -53,9 +49,9 @@ class FastReader {
     if (at_ >= text_.size()) return false;
     switch (text_[at_]) {
       case '{':
-        return depth < kMaxDepth && read_object(out, depth + 1);
+        return depth < kMaxJsonDepth && read_object(out, depth + 1);
       case '[':
-        return depth < kMaxDepth && read_array(out, depth + 1);
+        return depth < kMaxJsonDepth && read_array(out, depth + 1);
       case '"': {
         std::string s;
         if (!read_string(s)) return false;
@@ -290,7 +286,7 @@ std::optional<std::string> too_deep_at(std::string_view text) {
     } else if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > kMaxDepth) return "line " + std::to_string(line) + ", column " + std::to_string(column);
+      if (++depth > kMaxJsonDepth) return "line " + std::to_string(line) + ", column " + std::to_string(column);
     } else if (c == ']' || c == '}') {
       --depth;
     }
@@ -402,11 +398,16 @@ void write_value(std::string& out, const Json& value) {
 
 }  // namespace
 
+Result<> check_json_depth(std::string_view text) {
+  if (too_deep_at(text)) return fail("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  return {};
+}
+
 Result<nlohmann::json> read_json(std::string_view text) {
   // The fast reader keeps to the nesting limit itself.
   if (auto value = FastReader(text).read()) return std::move(*value);
   if (auto at = too_deep_at(text))
-    return fail("parse error at " + *at + ": nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+    return fail("parse error at " + *at + ": nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
   try {
     return nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {

@@ -12,8 +12,17 @@
 
 namespace support {
 
-// Parses JSON text nesting at most 128 levels; the error is the JSON reader's message.
+// JSON from outside (pages, the app's own files) nests at most this deep: copying or writing a
+// value recurses once per level, and the text could otherwise have enough levels to exhaust
+// the stack.
+inline constexpr int kMaxJsonDepth = 128;
+
+// Parses JSON text nesting at most kMaxJsonDepth levels; the error is the JSON reader's message.
 Result<nlohmann::json> read_json(std::string_view text);
+// Fails with "nested deeper than 128 levels" when `text`, valid JSON or not, opens more than
+// kMaxJsonDepth arrays and objects at once (brackets inside strings do not count): the check
+// for readers that parse on their own.
+Result<> check_json_depth(std::string_view text);
 
 // Compact JSON text of `value`, objects with their members in the value's own order;
 // invalid UTF-8 in strings becomes U+FFFD.

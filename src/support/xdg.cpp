@@ -17,10 +17,22 @@ std::optional<std::filesystem::path> absolute_from_env(const char* name) {
   return std::filesystem::path(value);
 }
 
+std::optional<std::filesystem::path> password_database_home() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir ||
+      *found->pw_dir != '/')
+    return std::nullopt;
+  return std::filesystem::path(found->pw_dir);
+}
+
 Result<std::filesystem::path> user_dir(const char* variable, const char* below_home) {
   if (auto dir = absolute_from_env(variable)) return *dir;
-  if (auto home = absolute_from_env("HOME")) return *home / below_home;
-  return fail("unknown path");
+  auto home = home_dir();
+  if (!home) return error_of(home);
+  return *home / below_home;
 }
 
 }  // namespace
@@ -32,15 +44,9 @@ Result<std::filesystem::path> config_home() { return user_dir("XDG_CONFIG_HOME",
 Result<std::filesystem::path> cache_home() { return user_dir("XDG_CACHE_HOME", ".cache"); }
 
 Result<std::filesystem::path> home_dir() {
-  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home);
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir ||
-      !*found->pw_dir)
-    return fail("unknown path");
-  return std::filesystem::path(found->pw_dir);
+  if (auto home = absolute_from_env("HOME")) return *home;
+  if (auto home = password_database_home()) return *home;
+  return fail("unknown path");
 }
 
 Result<std::filesystem::path> executable_path() {

@@ -31,11 +31,11 @@ AutoUpdate::AutoUpdate(wick::App& app, const UpdaterPlugin& plugin, std::optiona
 
 void AutoUpdate::start() {
   // The check waits for the page, so it never competes with the start for the network.
-  first_load_listener_ = app_.events().listen(std::string(wick::window_events::kLoadFinished),
-                                              {wick::EventTarget::Kind::Window, std::string(kMainWindow)},
-                                              [weak = weak_from_this()](const wick::Event&) {
-                                                if (auto self = weak.lock()) self->begin();
-                                              });
+  first_load_listener_ =
+      app_.events().listen_window(std::string(kMainWindow), [weak = weak_from_this()](const wick::WindowEvent& event) {
+        if (event.kind != wick::WindowEvent::Kind::load_finished) return;
+        if (auto self = weak.lock()) self->begin();
+      });
 }
 
 void AutoUpdate::begin() {

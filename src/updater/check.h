@@ -2,7 +2,7 @@
 // The update check: asks the endpoints in order for the manifest, decides whether
 // its version is offered, and picks the entry for this machine.
 //
-// check() blocks the calling thread while it waits for the network: run it on the worker
+// check() blocks the calling thread while it waits for the network: run it on the long-job
 // pool, never on the UI thread. Checks are independent; several may run at once.
 #include "support/error.h"
 #include "support/http_client.h"

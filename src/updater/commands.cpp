@@ -185,14 +185,16 @@ support::Result<wick::Payload> download_and_install_command(const UpdaterPlugin&
 }  // namespace
 
 std::vector<wick::Command> page_commands(const UpdaterPlugin& plugin) {
-  // All of them wait on the network, a package manager or the disk.
+  // All of them are long jobs. A download takes minutes, an install waits for the package
+  // manager and for the user to type a password, and a check has no time limit unless the
+  // page gives one: an endpoint that accepts the connection and never answers holds it.
   const auto* p = &plugin;
   using wick::Runs;
   return {
-      {"check", Runs::on_worker, [p](const wick::Call& call) { return check_command(*p, call); }},
-      {"download", Runs::on_worker, download_command},
-      {"install", Runs::on_worker, [p](const wick::Call& call) { return install_command(*p, call); }},
-      {"download_and_install", Runs::on_worker,
+      {"check", Runs::long_job, [p](const wick::Call& call) { return check_command(*p, call); }},
+      {"download", Runs::long_job, download_command},
+      {"install", Runs::long_job, [p](const wick::Call& call) { return install_command(*p, call); }},
+      {"download_and_install", Runs::long_job,
        [p](const wick::Call& call) { return download_and_install_command(*p, call); }},
   };
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The page commands of the "updater" plugin, all asynchronous (they wait for the network,
-// the user and the package installer on a worker):
+// The page commands of the "updater" plugin, all long jobs (they wait for the network, the
+// user and the package installer on the long-job pool):
 //   check                 -> null, or the update metadata with the pending update's "rid"
 //   download              -> the "rid" of the verified package; progress on "onEvent"
 //   install               -> null; the package's "rid" is gone afterwards

@@ -6,7 +6,7 @@
 // nothing is written to disk (it stays in memory, see package.h).
 //
 // download() blocks the calling thread while it waits for the network: run it
-// on the worker pool, never on the UI thread.
+// on the long-job pool, never on the UI thread.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

@@ -28,7 +28,7 @@ class UpdaterPlugin final : public wick::Plugin {
   const Installation& installation() const { return *installation_; }
   const ProcessFacts& process_facts() const { return facts_; }
 
-  // Runs one check with this plugin's settings. Blocks: call it from a worker thread.
+  // Runs one check with this plugin's settings. Blocks: call it from a long-job thread.
   support::Result<std::optional<PendingUpdate>> check(const CheckOptions& options) const;
 
  private:

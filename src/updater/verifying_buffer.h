@@ -4,9 +4,9 @@
 // receiving it over TLS, and overlapping the two leaves only the signature check after the
 // last byte.
 //
-// One thread per download rather than a worker of the pool: a download holds its worker for
-// minutes, and its digest must keep pace with it for as long, so taking a second worker
-// would halve the pool for everything else meanwhile.
+// One thread per download rather than a job on one of the app's pools: a download waits for
+// its digest at the end, so on a pool that downloads had filled, the digests would queue
+// behind the very downloads waiting for them, for ever.
 #include "support/error.h"
 #include "support/fd.h"
 #include "support/minisign.h"

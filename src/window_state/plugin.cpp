@@ -1,5 +1,6 @@
 #include "window_state/plugin.h"
 
+#include "shell/app.h"
 #include "shell/command.h"
 #include "shell/events.h"
 #include "shell/ui_thread.h"
@@ -7,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace window_state {
@@ -25,17 +27,6 @@ support::Result<wick::Payload> done(const support::Result<>& result) {
   return nullptr;
 }
 
-// The two integer members of a window event's payload, e.g. "width" and "height".
-std::optional<std::pair<std::int64_t, std::int64_t>> members(const wick::Event& event, const char* first,
-                                                             const char* second) {
-  const auto payload = nlohmann::json::parse(event.payload, nullptr, false);
-  if (!payload.is_object()) return std::nullopt;
-  const auto a = payload.find(first), b = payload.find(second);
-  if (a == payload.end() || b == payload.end() || !a->is_number_integer() || !b->is_number_integer())
-    return std::nullopt;
-  return std::pair{a->get<std::int64_t>(), b->get<std::int64_t>()};
-}
-
 }  // namespace
 
 support::Result<> WindowStatePlugin::setup(wick::App& app) {
@@ -46,6 +37,9 @@ support::Result<> WindowStatePlugin::setup(wick::App& app) {
 }
 
 void WindowStatePlugin::on_window_ready(wick::App& app, const std::shared_ptr<wick::Window>& window) {
+  // The app's own windows only: a pop-up a page opens has a label of the moment ("popup-3")
+  // that names another pop-up next time.
+  if (std::ranges::none_of(app.config().windows, [&](const auto& w) { return w.label == window->label(); })) return;
   // A window that cannot be restored keeps the state it was created with.
   (void)store_.restore(*window, kAllFlags);
   store_.ensure_record(window->label());
@@ -53,27 +47,16 @@ void WindowStatePlugin::on_window_ready(wick::App& app, const std::shared_ptr<wi
 }
 
 void WindowStatePlugin::track(wick::App& app, const std::shared_ptr<wick::Window>& window) {
-  const wick::EventTarget target{wick::EventTarget::Kind::Window, window->label()};
-  // The registry outlives the window; its listeners must not keep the window alive.
-  std::weak_ptr<wick::Window> weak = window;
-  auto on = [&app, &target, weak](std::string_view name,
-                                  std::function<void(const wick::Window&, const wick::Event&)> fn) {
-    app.events().listen(std::string(name), target, [weak, fn = std::move(fn)](const wick::Event& event) {
-      if (auto live = weak.lock()) fn(*live, event);
-    });
-  };
-  on(wick::window_events::kResize, [this](const wick::Window& w, const wick::Event& event) {
-    if (auto size = members(event, "width", "height"))
-      store_.on_resized(w, {static_cast<std::uint32_t>(size->first), static_cast<std::uint32_t>(size->second)},
-                        kAllFlags);
-  });
-  on(wick::window_events::kMove, [this](const wick::Window& w, const wick::Event& event) {
-    if (auto position = members(event, "x", "y"))
-      store_.on_moved(w, {static_cast<std::int32_t>(position->first), static_cast<std::int32_t>(position->second)},
-                      kAllFlags);
-  });
-  on(wick::window_events::kCloseRequested,
-     [this](const wick::Window& w, const wick::Event&) { store_.on_close_requested(w, kAllFlags); });
+  // The registry outlives the window; its listener must not keep the window alive.
+  app.events().listen_window(window->label(),
+                             [this, weak = std::weak_ptr<wick::Window>(window)](const wick::WindowEvent& event) {
+                               auto live = weak.lock();
+                               if (!live) return;
+                               using Kind = wick::WindowEvent::Kind;
+                               if (event.kind == Kind::resized) store_.on_resized(*live, event.size, kAllFlags);
+                               if (event.kind == Kind::moved) store_.on_moved(*live, event.position, kAllFlags);
+                               if (event.kind == Kind::close_requested) store_.on_close_requested(*live, kAllFlags);
+                             });
 }
 
 void WindowStatePlugin::on_exit(wick::App& app) {

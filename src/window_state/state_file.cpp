@@ -1,12 +1,12 @@
 #include "window_state/state_file.h"
 
+#include "support/json_text.h"
 #include "support/xdg.h"
 
 #include <nlohmann/json.hpp>
 
 #include <fmt/format.h>
 #include <array>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <set>
@@ -90,6 +90,7 @@ support::Result<WindowState> read_record(std::string_view label, const nlohmann:
 }  // namespace
 
 support::Result<Cache> parse_state_file(std::string_view text) {
+  if (auto depth = support::check_json_depth(text); !depth) return support::error_of(depth);
   // The JSON reader keeps the last of two equal keys; a record member given twice must be
   // caught while parsing, before that happens.
   std::optional<std::string> duplicate;
@@ -135,15 +136,9 @@ support::Result<std::string> render_state_file(const Cache& cache) {
 }
 
 support::Result<std::filesystem::path> state_file_path(std::string_view identifier) {
-  std::filesystem::path config_home;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-    config_home = xdg;
-  } else {
-    auto home = support::xdg::home_dir();
-    if (!home) return support::error_of(home);
-    config_home = *home / ".config";
-  }
-  return config_home / identifier / kFileName;
+  auto config_home = support::xdg::config_home();
+  if (!config_home) return support::error_of(config_home);
+  return *config_home / identifier / kFileName;
 }
 
 }  // namespace window_state

@@ -1,11 +1,11 @@
 #include "window_state/store.h"
 
+#include "shell/ui_thread.h"
 #include "support/atomic_file.h"
+#include "support/bounded_file.h"
 #include "window_state/geometry.h"
 #include "window_state/state_file.h"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace window_state {
@@ -22,15 +22,6 @@ class RestoreHold {
   std::binary_semaphore& guard_;
 };
 
-std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
-}
-
 // Sets `target` from a query, or passes the query's error on.
 template <class T, class U>
 support::Result<> read_into(U& target, const support::Result<T>& value) {
@@ -43,8 +34,7 @@ support::Result<> read_into(U& target, const support::Result<T>& value) {
 bool yes(const support::Result<bool>& answer) { return answer.value_or(false); }
 
 support::Result<> apply(wick::Window& window, const WindowState& state, StateFlags flags) {
-  if (has(flags, kDecorations))
-    if (auto done = window.set_decorations(state.decorated); !done) return done;
+  if (has(flags, kDecorations)) window.set_decorations(state.decorated);
   if (has(flags, kPosition)) {
     auto monitors = window.available_monitors();
     if (!monitors) return support::error_of(monitors);
@@ -53,15 +43,11 @@ support::Result<> apply(wick::Window& window, const WindowState& state, StateFla
     const wick::PhysicalPosition target =
         state.maximized ? wick::PhysicalPosition{state.prev_x, state.prev_y} : wick::PhysicalPosition{state.x, state.y};
     for (const auto& monitor : *monitors)
-      if (intersects(monitor, {state.x, state.y}, {state.width, state.height}))
-        if (auto done = window.set_outer_position(target); !done) return done;
+      if (intersects(monitor, {state.x, state.y}, {state.width, state.height})) window.set_outer_position(target);
   }
-  if (has(flags, kSize))
-    if (auto done = window.set_inner_size({state.width, state.height}); !done) return done;
-  if (has(flags, kMaximized) && state.maximized)
-    if (auto done = window.maximize(); !done) return done;
-  if (has(flags, kFullscreen))
-    if (auto done = window.set_fullscreen(state.fullscreen); !done) return done;
+  if (has(flags, kSize)) window.set_inner_size({state.width, state.height});
+  if (has(flags, kMaximized) && state.maximized) window.maximize();
+  if (has(flags, kFullscreen)) window.set_fullscreen(state.fullscreen);
   return {};
 }
 
@@ -103,15 +89,14 @@ support::Result<WindowState> live_state(const wick::Window& window, StateFlags f
 
 void Store::load(std::optional<std::filesystem::path> file) {
   Cache cache;
-  if (file)
-    if (auto text = read_text(*file))
-      if (auto parsed = parse_state_file(*text)) cache = std::move(*parsed);
+  if (file) cache = support::parse_bounded_file(*file, "window state", parse_state_file).value_or(Cache{});
   std::lock_guard guard(lock_);
   file_ = std::move(file);
   cache_ = std::move(cache);
 }
 
 support::Result<> Store::restore(wick::Window& window, StateFlags flags) {
+  wick::ui::assert_ui_thread();
   RestoreHold hold(restore_guard_);
   std::lock_guard guard(lock_);
   bool show = true;
@@ -125,13 +110,14 @@ support::Result<> Store::restore(wick::Window& window, StateFlags flags) {
     cache_.insert_or_assign(window.label(), *live);
   }
   if (has(flags, kVisible) && show) {
-    if (auto shown = window.show(); !shown) return shown;
-    return window.set_focus();
+    window.show();
+    window.set_focus();
   }
   return {};
 }
 
 support::Result<> Store::save(const wick::App& app, StateFlags flags) {
+  wick::ui::assert_ui_thread();
   if (!file_) return support::fail("unknown path");
   std::lock_guard guard(lock_);
   for (auto& [label, state] : cache_)
@@ -157,6 +143,7 @@ bool Store::no_restore_running() {
 }
 
 void Store::on_resized(const wick::Window& window, wick::PhysicalSize size, StateFlags flags) {
+  wick::ui::assert_ui_thread();
   if (!has(flags, kSize) || !no_restore_running()) return;
   const bool maximized = yes(window.is_maximized());
   if (yes(window.is_minimized()) || maximized) return;
@@ -168,6 +155,7 @@ void Store::on_resized(const wick::Window& window, wick::PhysicalSize size, Stat
 }
 
 void Store::on_moved(const wick::Window& window, wick::PhysicalPosition position, StateFlags flags) {
+  wick::ui::assert_ui_thread();
   if (!has(flags, kPosition) || !no_restore_running() || yes(window.is_minimized())) return;
   const bool maximized = yes(window.is_maximized());
   std::lock_guard guard(lock_);
@@ -187,6 +175,7 @@ void Store::on_moved(const wick::Window& window, wick::PhysicalPosition position
 }
 
 void Store::on_close_requested(const wick::Window& window, StateFlags flags) {
+  wick::ui::assert_ui_thread();
   std::lock_guard guard(lock_);
   if (auto record = cache_.find(window.label()); record != cache_.end()) (void)capture(window, record->second, flags);
 }

@@ -3,10 +3,11 @@
 // the record current while the window moves and resizes, capture it on a close request and
 // write every record to the file.
 //
-// Locks: the restore guard is always taken before the cache lock. The move and resize
-// tracking only tries the guard, so a restore's own moves and resizes are not recorded as
-// the user's. Callers run these operations on the UI thread, so no lock is ever held while
-// waiting for it.
+// Threads and locks: every operation that reads or changes a window (restore, save and the
+// tracking) runs on the UI thread, which each asserts, so no lock here is ever held while
+// waiting for the UI thread to answer a window query. The restore guard is always taken
+// before the cache lock. The move and resize tracking only tries the guard, so a restore's
+// own moves and resizes are not recorded as the user's.
 #include "shell/app.h"
 #include "shell/window.h"
 #include "support/error.h"
@@ -23,7 +24,9 @@ namespace window_state {
 
 class Store {
  public:
-  // `file` is the state file, or nullopt when its location is unknown.
+  // `file` is the state file, or nullopt when its location is unknown. A file that cannot be
+  // used (not a regular file, over the size limit, not a valid state file) is logged and read
+  // as no records.
   void load(std::optional<std::filesystem::path> file);
 
   // Applies the window's record, stopping at the first failing window operation; without a

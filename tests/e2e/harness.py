@@ -1,8 +1,9 @@
 """End-to-end harness: runs the real vantle-desktop binary against real parts.
 
 Each test gets its own home (HOME and XDG_* in a temp dir), its own session bus, and the
-loopback web server that the test build's VANTLE_WEB_ORIGIN names. Tests use the X display
-and window manager that scripts/test starts.
+loopback web server that the test build's VANTLE_WEB_ORIGIN names. A test program runs in a
+network namespace with an X display and window manager of its own (tests/e2e/isolated), so
+that port, the display's windows and its focus are the program's alone.
 """
 import http.server
 import os
@@ -23,7 +24,9 @@ START_PAGE = b"""<!doctype html><html><head><title>Vantle test app</title></head
 <body><p id="state">loaded</p></body></html>"""
 
 
-def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
+def wait_for(predicate, timeout=90.0, interval=0.05, what="condition"):
+    """Polls `predicate` until it holds and returns its value. The time-out is only the
+    failure path, generous enough for a machine busy with other work."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = predicate()
@@ -164,7 +167,7 @@ class AppTestCase(unittest.TestCase):
             with lock:
                 return list(lines)
 
-        def finish(timeout=20):
+        def finish(timeout=90):
             code = process.wait(timeout)
             reader.join(5)
             process.stderr.close()
@@ -175,13 +178,13 @@ class AppTestCase(unittest.TestCase):
         self.processes.append(process)
         return process
 
-    def wait_for_line(self, process, fragment, timeout=30):
+    def wait_for_line(self, process, fragment, timeout=90):
         return wait_for(lambda: next((l for l in process.lines() if fragment in l), None), timeout,
                         what=f"log line containing {fragment!r}; got {process.lines()[-5:]}")
 
     def wait_loaded(self, process, count=1):
         wait_for(lambda: sum("window `main` finished loading" in l for l in process.lines()) >= count,
-                 30, what="main window load")
+                 what="main window load")
 
     def window_ids(self, pid):
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^Vantle$"],

@@ -163,11 +163,15 @@ class PopupTest(BrowsingTestCase):
 window.__WICK_INTERNALS__.invoke('plugin:shell|open', {path: 'https://example.com/x'})
   .catch(e => window.opener.postMessage('bridge:' + e, '*'))
   .then(() => window.opener.postMessage('signed-in:' + location.origin, '*'))
-  .then(() => setTimeout(() => window.close(), 300));
+  .then(() => fetch('/may-close'))
+  .then(() => window.close());
 </script></body></html>"""
 
     def other_routes(self):
-        return {"/signin": lambda req: (200, {"Set-Cookie": "session=s3cret; Path=/"}, self.SIGNIN)}
+        # The pop-up closes itself once the test has seen it: /may-close answers when told.
+        self.may_close = threading.Event()
+        return {"/signin": lambda req: (200, {"Set-Cookie": "session=s3cret; Path=/"}, self.SIGNIN),
+                "/may-close": lambda req: (200, {}, b"") if self.may_close.wait(90) else (503, {}, b"")}
 
     def setUp(self):
         super().setUp()
@@ -199,8 +203,9 @@ window.__WICK_INTERNALS__.invoke('plugin:shell|open', {path: 'https://example.co
         self.assertEqual(messages[1][0], "signed-in:" + self.other.origin)
         # The cookie the pop-up got is the main window's too.
         self.assertEqual(messages[1][1], "session=s3cret")
-        self.assertEqual(self.other.paths(), ["/signin"])
+        self.may_close.set()
         wait_for(lambda: len(self.visible_windows(app.pid)) == 1, what="the pop-up closing itself")
+        self.assertEqual(self.other.paths(), ["/signin", "/may-close"])
         self.assertEqual(self.spy.calls(), [])
 
         self.wait_ready(1)
@@ -212,19 +217,15 @@ window.__WICK_INTERNALS__.invoke('plugin:shell|open', {path: 'https://example.co
         self.assertEqual(app.finish(), 0)
 
 
-BLOBS_PAGE = b"""<!doctype html><html><head><title>Vantle test app</title></head><body><script>
-function save(href, name) {
-  const a = document.createElement('a');
-  a.href = href;
-  a.download = name;
-  document.body.appendChild(a);
-  a.click();
-}
-save('data:text/plain;charset=utf-8,from%20data', 'note.txt');
-// A second navigation right away would cancel the first before it turns into a download.
-setTimeout(() => save(URL.createObjectURL(new Blob(['from blob'], {type: 'application/octet-stream'})), 'blob.bin'),
-           500);
-</script></body></html>"""
+def saving_page(href, name):
+    """A page that saves `href` (a script expression) as `name` through a download link."""
+    return f"""<!doctype html><html><head><title>Vantle test app</title></head><body><script>
+const a = document.createElement('a');
+a.href = {href};
+a.download = '{name}';
+document.body.appendChild(a);
+a.click();
+</script></body></html>""".encode()
 
 
 def attachment(name):
@@ -236,9 +237,12 @@ class DownloadsTest(BrowsingTestCase):
         super().setUp()
         # The desktop's user-dirs setting names the download directory.
         self.downloads = os.path.join(self.home, "Fetched")
-        os.makedirs(os.path.join(self.home, "config"))
+        os.makedirs(os.path.join(self.home, "config", "gtk-3.0"))
         with open(os.path.join(self.home, "config", "user-dirs.dirs"), "w") as f:
             f.write('XDG_DOWNLOAD_DIR="$HOME/Fetched"\n')
+        # The download bar stands still where a screenshot finds it: no sliding in.
+        with open(os.path.join(self.home, "config", "gtk-3.0", "settings.ini"), "w") as f:
+            f.write("[Settings]\ngtk-enable-animations=false\n")
         self.server.routes.update({
             "/files/big": lambda req: (200, attachment("big.bin"), FILL * BIG),
             "/files/streamed": lambda req: (200, attachment("big.bin"), (FILL for _ in range(BIG))),
@@ -247,7 +251,9 @@ class DownloadsTest(BrowsingTestCase):
                                        iter([FILL])),
             "/files/slow": lambda req: (200, dict(attachment("slow.bin"), **{"Content-Length": str(BIG * len(FILL))}),
                                         self.slow_body()),
-            "/blobs": lambda req: (200, {}, BLOBS_PAGE),
+            "/save/data": lambda req: (200, {}, saving_page("'data:text/plain;charset=utf-8,from%20data'", "note.txt")),
+            "/save/blob": lambda req: (200, {}, saving_page(
+                "URL.createObjectURL(new Blob(['from blob'], {type: 'application/octet-stream'}))", "blob.bin")),
         })
 
     def slow_body(self):
@@ -256,7 +262,7 @@ class DownloadsTest(BrowsingTestCase):
             time.sleep(0.05)
 
     def saved(self, app, path):
-        self.wait_for_line(app, "download saved as " + os.path.join(self.downloads, path), timeout=90)
+        self.wait_for_line(app, "download saved as " + os.path.join(self.downloads, path))
 
     def sha256(self, name):
         with open(os.path.join(self.downloads, name), "rb") as f:
@@ -289,8 +295,12 @@ class DownloadsTest(BrowsingTestCase):
 
         self.hand_over("vantle://x/files/cut")
         self.wait_for_line(app, "download of cut.bin failed: the connection ended after 1048576 of 8388608 bytes")
-        self.hand_over("vantle://x/blobs")
-        wait_for(lambda: sum("download saved as" in l for l in app.lines()) == 4, what="blob: and data: downloads")
+        # One at a time: a second navigation right away would cancel the first before it turns
+        # into a download.
+        self.hand_over("vantle://x/save/data")
+        self.saved(app, "note.txt")
+        self.hand_over("vantle://x/save/blob")
+        self.saved(app, "blob.bin")
 
         self.assertEqual(sorted(os.listdir(self.downloads)), sorted(["big.bin", "big (1).bin", "note.txt", "blob.bin"]))
         with open(os.path.join(self.downloads, "note.txt")) as f:
@@ -298,18 +308,19 @@ class DownloadsTest(BrowsingTestCase):
         with open(os.path.join(self.downloads, "blob.bin")) as f:
             self.assertEqual(f.read(), "from blob")
 
-    def click_cancel(self, window):
-        """Clicks the download bar's cancel button, the last thing in the dark bar at the
-        bottom of the window, wherever the name's width puts it."""
+    def cancel_button(self, window):
+        """Where the download bar's cancel button is (x, y in the window), or None while there is
+        no bar: the button is the last thing in the dark bar at the bottom of the window,
+        wherever the name's width puts it."""
         row = subprocess.run(["bash", "-c", f"import -window {window} png:- | convert png:- -gravity south "
                               "-crop 0x1+0+20 +repage txt:-"], capture_output=True, text=True, check=True).stdout
         dark = [int(line.split(",")[0]) for line in row.splitlines()[1:]
                 if all(int(v) < 90 for v in line.split("(")[1].split(")")[0].split(",")[:3])]
-        self.assertTrue(dark, "no download bar at the bottom of the window")
+        if not dark:
+            return None
         height = int(dict(l.split("=") for l in subprocess.run(
             ["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout.split())["HEIGHT"])
-        subprocess.run(["xdotool", "mousemove", "--window", window, str(max(dark) - 35), str(height - 20),
-                        "click", "1"], check=True)
+        return max(dark) - 35, height - 20
 
     def test_progress_shows_and_a_cancelled_download_leaves_nothing(self):
         app, window = self.start()
@@ -325,9 +336,9 @@ class DownloadsTest(BrowsingTestCase):
 
         self.hand_over("vantle://x/files/slow")
         self.wait_for_line(app, "downloading slow.bin")
-        time.sleep(1.5)
+        x, y = wait_for(lambda: self.cancel_button(window), what="the download bar")
         self.screenshot("download-progress.png")
-        self.click_cancel(window)
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"], check=True)
         self.wait_for_line(app, "download of slow.bin cancelled")
         wait_for(lambda: os.listdir(self.downloads) == [], what="no file left")
 
@@ -338,12 +349,6 @@ class DownloadsTest(BrowsingTestCase):
         self.close_window()
         self.assertEqual(app.finish(), 0)
         self.assertEqual(os.listdir(self.downloads), [])
-
-
-def log_time(line):
-    """The time of an app log line, in seconds."""
-    stamp = line[1:line.index(" ")]
-    return time.mktime(time.strptime(stamp[:19], "%Y-%m-%dT%H:%M:%S")) + float(stamp[19:])
 
 
 class UntrustedServer:
@@ -379,55 +384,78 @@ class UntrustedServer:
 
 
 class OfflineTest(BrowsingTestCase):
-    def offline_lines(self, app):
-        return [l for l in app.lines() if "showing the offline page for" in l]
+    """The order of what the app does is read from its log; how long it pauses between retries
+    is the back-off schedule's own unit test."""
 
-    def back_online(self, app, path, since):
-        """Waits for the real page at `path` (the offline page has the same address, so it
-        must load after the server saw the request) and for no offline page after it."""
-        wait_for(lambda: [l for l in app.lines() if f"finished loading {harness.ORIGIN}{path}" in l
-                          and log_time(l) > since], what="the page back", timeout=30)
-        time.sleep(1.5)
-        self.assertFalse([l for l in self.offline_lines(app) if log_time(l) > since])
+    def story(self, lines, path):
+        """'offline' for each offline page shown for `path`, 'retry' for each retry of it."""
+        uri = harness.ORIGIN + path
+        return ["offline" if f"showing the offline page for {uri}: " in l else "retry" for l in lines
+                if f"showing the offline page for {uri}: " in l or f"retrying {uri}" in l]
+
+    def answered(self, app, answers):
+        """A route that serves the start page when `answers` (a one-item list) holds 200 and an
+        empty page of that status otherwise; `answers` gets the app's log length at each
+        request served for real."""
+        def route(req):
+            if answers[0] != 200:
+                return answers[0], {}, b""
+            answers.append(len(app.lines()))
+            return 200, {}, harness.START_PAGE
+        return route
+
+    def back_online(self, app, path, answers):
+        """Waits for the real page at `path` after the server first served it for real, closes the
+        app and returns its whole log, in which nothing went offline after that."""
+        uri = harness.ORIGIN + path
+        wait_for(lambda: len(answers) > 1 and any(f"finished loading {uri}" in l for l in app.lines()[answers[1]:]),
+                 what="the page back")
+        self.close_window()
+        self.assertEqual(app.finish(), 0)
+        lines = app.lines()
+        self.assertNotIn("offline", self.story(lines[answers[1]:], path))
+        return lines
 
     def test_an_unreachable_app_shows_the_offline_page_and_comes_back_by_itself(self):
         app, _ = self.start()
         self.server.close()
         self.hand_over("vantle://x/inbox")
-        line = self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/inbox: "
-                                       "127.0.0.1 refused the connection.")
-        asked = self.wait_for_line(app, "navigating to deep link: " + harness.ORIGIN + "/inbox")
-        self.assertLessEqual(log_time(line) - log_time(asked), 2)
-        time.sleep(0.5)
+        self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/inbox: "
+                                "127.0.0.1 refused the connection.")
         self.screenshot("offline.png")
-        # It keeps trying by itself, each pause longer than the one before.
-        wait_for(lambda: len(self.offline_lines(app)) >= 3, what="two retries that failed", timeout=30)
+        # It keeps trying by itself.
+        wait_for(lambda: self.story(app.lines(), "/inbox").count("offline") >= 3, what="two retries that failed")
 
-        hits = []
-        self.server = WebServer({"/inbox": lambda req: hits.append(time.time()) or (200, {}, harness.START_PAGE)})
+        answers = [200]
+        self.server = WebServer({"/inbox": self.answered(app, answers)})
         self.addCleanup(self.server.close)
-        wait_for(lambda: hits, what="the app back at the failed address", timeout=70)
-        retry = [l for l in app.lines() if "retrying " + harness.ORIGIN + "/inbox" in l][-1]
-        self.assertLessEqual(hits[0] - log_time(retry), 2)
-        self.back_online(app, "/inbox", hits[0])
-        retries = [log_time(l) for l in app.lines() if "retrying" in l]
-        pauses = [b - a for a, b in zip(retries, retries[1:])]
-        self.assertEqual(pauses, sorted(pauses), pauses)
+        lines = self.back_online(app, "/inbox", answers)
+        navigated = next(i for i, l in enumerate(lines) if "navigating to deep link: " + harness.ORIGIN + "/inbox" in l)
+        self.assertEqual(self.story(lines[:navigated], "/inbox"), [])
+        # Both roads of the hand-over may fail before the first retry; from then on each retry
+        # that failed showed the offline page once more, and the last one brought the page back.
+        story = self.story(lines, "/inbox")
+        first_retry = story.index("retry")
+        self.assertEqual(set(story[:first_retry]), {"offline"}, story)
+        failed = (len(story) - first_retry - 1) // 2
+        self.assertEqual(story[first_retry:], ["retry", "offline"] * failed + ["retry"], story)
+        self.assertGreaterEqual(failed, 2, story)
 
     def test_a_gateway_error_without_a_page_is_retried(self):
         # The answer changes when the test says so, not per request: a handed-over link is
         # navigated twice, and both requests may reach the server.
-        status = [503]
-        self.server.routes["/busy"] = lambda req: (status[0], {}, b"") if status[0] else (200, {}, harness.START_PAGE)
         app, _ = self.start()
+        answers = [503]
+        self.server.routes["/busy"] = self.answered(app, answers)
         self.hand_over("vantle://x/busy")
         self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/busy: 127.0.0.1 is unavailable at "
                                 "the moment (503 Service Unavailable).")
-        status[0] = 502
-        line = self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/busy: 127.0.0.1 got no valid "
-                                       "answer from the app (502 Bad Gateway).")
-        status[0] = 0
-        self.back_online(app, "/busy", max(log_time(line), time.time()))
+        answers[0] = 502
+        self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/busy: 127.0.0.1 got no valid "
+                                "answer from the app (502 Bad Gateway).")
+        answers[0] = 200
+        story = self.story(self.back_online(app, "/busy", answers), "/busy")
+        self.assertEqual(story[-1], "retry", story)
 
     def test_an_untrusted_certificate_shows_the_reason_and_sends_nothing(self):
         certs = os.path.join(self.home, "certs")
@@ -441,8 +469,9 @@ class OfflineTest(BrowsingTestCase):
         self.wait_for_line(app, f"showing the offline page for {target}: 127.0.0.1 presented a certificate that is "
                                 "not trusted: it is not signed by an authority this computer trusts. Nothing was "
                                 "sent to it.")
-        time.sleep(2.5)  # longer than the first pause of a retry
         self.screenshot("untrusted.png")
+        self.close_window()
+        self.assertEqual(app.finish(), 0)
         self.assertFalse(any("retrying" in l for l in app.lines()))
         self.assertGreaterEqual(untrusted.connections, 1)
         self.assertEqual(untrusted.requests, 0)

@@ -95,20 +95,19 @@ class HandOverTest(AppTestCase):
 
     def test_argument_forms(self):
         owner, _ = self.start_owner()
-        cases = [
-            (["--flag", "vantle://x/flag"], [harness.ORIGIN + "/flag"]),   # no event, direct step only
-            (["VANTLE://x/upper"], [harness.ORIGIN + "/upper"]),           # event only
-            ([], []),                                                      # show and focus only
+        forms = [
+            ["--flag", "vantle://x/flag"],  # no event, direct step only
+            ["VANTLE://x/upper"],           # event only
+            [],                             # show and focus only
         ]
-        seen = 0
-        for args, expected in cases:
-            with self.subTest(args=args):
-                launches = sum("second instance launched" in l for l in owner.lines())
-                self.hand_over(*args)
-                wait_for(lambda: sum("second instance launched" in l for l in owner.lines()) > launches,
-                         what="the hand-over to be served")
-                self.assertEqual(self.navigations(owner)[seen:], expected)
-                seen += len(expected)
+        for args in forms:
+            self.hand_over(*args)
+        # A plain link last, which takes both roads: the owner serves hand-overs in order, so
+        # once its two navigations are logged, whatever the forms before it did is logged too.
+        self.hand_over("vantle://x/end")
+        end = harness.ORIGIN + "/end"
+        wait_for(lambda: self.navigations(owner)[-2:] == [end, end], what="the last hand-over's navigations")
+        self.assertEqual(self.navigations(owner), [harness.ORIGIN + "/flag", harness.ORIGIN + "/upper", end, end])
 
     def test_many_second_launches_in_a_row_and_at_once(self):
         owner, _ = self.start_owner()

@@ -153,6 +153,13 @@ class SpellingTest(PageTestCase):
             "<textarea id='t' spellcheck='true' style='font: 32px sans-serif; width: 600px; height: 200px; "
             "position: fixed; left: 0; top: 0'></textarea>"))
 
+    def top_level_windows(self):
+        """The mapped windows right below the root: the window manager's frames and, while it is
+        open, a menu."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--name", ""],
+                               capture_output=True, text=True).stdout
+        return set(found.split())
+
     def launch_in(self, lang):
         app = self.launch(env=self.env(LANG=lang, LANGUAGE="", LC_ALL="", LC_MESSAGES=""))
         self.wait_loaded(app)
@@ -167,7 +174,9 @@ class SpellingTest(PageTestCase):
         subprocess.run(["xdotool", "type", "--delay", "50", "recieve "], check=True)
         self.wait_report("text:recieve ")
         # The first entries of a misspelled word's menu are the dictionary's guesses.
+        before = self.top_level_windows()
         subprocess.run(["xdotool", "mousemove", "--window", window, "40", "20", "click", "3"], check=True)
+        wait_for(lambda: self.top_level_windows() - before, what="the spelling menu")
         self.screenshot("spelling-menu.png")
         subprocess.run(["xdotool", "key", "--delay", "200", "Down", "Return"], check=True)
         self.wait_report("text:receive ")

@@ -1,6 +1,7 @@
 """Start-up, the main window, persistence of web data, and the exit paths."""
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 
@@ -72,6 +73,36 @@ class BuildSettingsTest(AppTestCase):
                                         capture_output=True, text=True)
                 self.assertNotEqual(result.returncode, 0)
                 self.assertIn(setting, result.stderr)
+
+
+class UnusableFilesTest(AppTestCase):
+    """Whatever sits where the app keeps its files, it starts with its defaults."""
+
+    def test_starts_past_a_fifo_a_device_link_a_huge_file_and_a_directory(self):
+        def nesting(path):
+            with open(path, "wb") as f:
+                f.write(b"[" * (50 * 1024 * 1024))
+
+        config = os.path.join(self.home, "config", harness.IDENTIFIER)
+        files = {"preferences": os.path.join(config, "preferences.json"),
+                 "window state": os.path.join(config, ".window-state.json")}
+        for what, make, reason in (("FIFO", os.mkfifo, "not a regular file"),
+                                   ("link to /dev/zero", lambda path: os.symlink("/dev/zero", path),
+                                    "not a regular file"),
+                                   ("50 MiB of [", nesting, "larger than 1 MiB"),
+                                   ("directory", os.mkdir, "not a regular file")):
+            with self.subTest(what):
+                shutil.rmtree(config, ignore_errors=True)
+                os.makedirs(config)
+                for path in files.values():
+                    make(path)
+                app = self.launch()
+                self.wait_loaded(app)
+                for name, path in files.items():
+                    refusal = f"ignoring the {name} in {path}: {reason}"
+                    self.assertEqual(sum(refusal in line for line in app.lines()), 1, app.lines())
+                self.close_window()
+                self.assertEqual(app.finish(), 0)
 
 
 if __name__ == "__main__":

@@ -17,18 +17,7 @@ namespace {
 using support::GRef;
 
 // The frame a function or a call belongs to, held weakly: a frame that is gone drops both.
-class FrameRef {
- public:
-  explicit FrameRef(WebKitFrame* frame) { g_weak_ref_init(&frame_, frame); }
-  ~FrameRef() { g_weak_ref_clear(&frame_); }
-  FrameRef(const FrameRef&) = delete;
-  FrameRef& operator=(const FrameRef&) = delete;
-
-  GRef<WebKitFrame> get() const { return GRef<WebKitFrame>::adopt(static_cast<WebKitFrame*>(g_weak_ref_get(&frame_))); }
-
- private:
-  mutable GWeakRef frame_;
-};
+using FrameRef = support::GWeak<WebKitFrame>;
 
 // Whether `document` (a script context) is the one the frame shows now. Contexts are one per
 // document global and the engine keeps one wrapper per global while it is referenced, so two

@@ -10,6 +10,13 @@
 
 namespace {
 
+// The configuration names the main window; the fake stands in for it.
+context::GeneratedContext context_with_main_window() {
+  context::GeneratedContext context;
+  context.config.windows.push_back({.label = "main"});
+  return context;
+}
+
 const std::string O(context::web_origin());
 
 struct Case {
@@ -65,7 +72,7 @@ struct EventCase {
 class LinkEventTest : public testing::TestWithParam<EventCase> {};
 
 TEST_P(LinkEventTest, NavigatesToFirstLinkOnly) {
-  wick::App app(context::GeneratedContext{}, {});
+  wick::App app(context_with_main_window(), {});
   auto window = std::make_shared<fakes::FakeWindow>();
   app.add_window(window);
   vantle::on_deep_link_event(app, wick::Event{"deep-link://new-url", GetParam().payload, 0});
@@ -82,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(LinkEvent, WithoutMainWindowIsIgnored) {
-  wick::App app(context::GeneratedContext{}, {});
+  wick::App app(context_with_main_window(), {});
   auto other = std::make_shared<fakes::FakeWindow>("other");
   app.add_window(other);
   vantle::on_deep_link_event(app, wick::Event{"deep-link://new-url", R"(["vantle://x/p"])", 0});
@@ -90,7 +97,7 @@ TEST(LinkEvent, WithoutMainWindowIsIgnored) {
 }
 
 TEST(LinkEvent, SameLinkTwiceNavigatesTwice) {
-  wick::App app(context::GeneratedContext{}, {});
+  wick::App app(context_with_main_window(), {});
   auto window = std::make_shared<fakes::FakeWindow>();
   app.add_window(window);
   app.events().listen("deep-link://new-url", {}, [&app](const wick::Event& e) { vantle::on_deep_link_event(app, e); });

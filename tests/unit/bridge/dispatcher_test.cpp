@@ -13,18 +13,60 @@ namespace {
 
 constexpr const char* kKey = "0123456789abcdefghij";
 
+constexpr auto kPatience = std::chrono::seconds(10);
+
+// Long jobs that hold their thread until the test lets them all go.
+class Holds {
+ public:
+  void hold() {
+    std::unique_lock guard(lock_);
+    ++running_;
+    changed_.notify_all();
+    changed_.wait(guard, [this] { return released_; });
+    --running_;
+  }
+  bool wait_until_running(int count) {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, kPatience, [&] { return running_ == count; });
+  }
+  int running() {
+    std::lock_guard guard(lock_);
+    return running_;
+  }
+  void release() {
+    std::lock_guard guard(lock_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int running_ = 0;
+  bool released_ = false;
+};
+
 class TestPlugin : public Plugin {
  public:
+  explicit TestPlugin(std::shared_ptr<Holds> holds) : holds_(std::move(holds)) {}
   std::string_view name() const override { return "test"; }
   std::vector<Command> commands() override {
     return {
         {"echo", Runs::on_ui_thread,
          [](const Call& call) -> support::Result<Payload> { return Json(std::get<nlohmann::json>(call.body())); }},
         {"later", Runs::on_worker, [](const Call&) -> support::Result<Payload> { return "from a worker"; }},
+        {"hold", Runs::long_job,
+         [holds = holds_](const Call&) -> support::Result<Payload> {
+           holds->hold();
+           return "released";
+         }},
         {"throws", Runs::on_ui_thread,
          [](const Call&) -> support::Result<Payload> { throw std::runtime_error("broken"); }},
     };
   }
+
+ private:
+  std::shared_ptr<Holds> holds_;
 };
 
 // Collects answers, which may come from a worker thread.
@@ -39,7 +81,7 @@ class Answers {
   }
   std::vector<Answer> wait_for(std::size_t count) {
     std::unique_lock guard(lock_);
-    changed_.wait_for(guard, std::chrono::seconds(10), [&] { return answers_.size() >= count; });
+    changed_.wait_for(guard, kPatience, [&] { return answers_.size() >= count; });
     return answers_;
   }
 
@@ -52,7 +94,7 @@ class Answers {
 class DispatcherTest : public ::testing::Test {
  protected:
   DispatcherTest() : app_(make_context(), {"program"}) {
-    app_.add_plugin(std::make_unique<TestPlugin>());
+    app_.add_plugin(std::make_unique<TestPlugin>(holds_));
     Dispatcher::Settings settings{
         kKey, {"wick", "ipc", "wicktest"}, [this](std::string_view command, const auto& caller) {
           if (command.starts_with("plugin:test|") || command.starts_with("plugin:nothing|"))
@@ -62,6 +104,9 @@ class DispatcherTest : public ::testing::Test {
     dispatcher_ = std::make_unique<Dispatcher>(app_, std::move(settings),
                                                std::vector<CommandGroup>{{"app", app_commands(app_)}}, channel_data_);
   }
+
+  // The app joins its pools as it goes: no long job may still be held then.
+  ~DispatcherTest() override { holds_->release(); }
 
   static context::GeneratedContext make_context() {
     context::GeneratedContext context;
@@ -87,6 +132,7 @@ class DispatcherTest : public ::testing::Test {
     return std::get<Json>(answer.value).get<std::string>();
   }
 
+  std::shared_ptr<Holds> holds_ = std::make_shared<Holds>();
   App app_;
   std::shared_ptr<ChannelData> channel_data_ = std::make_shared<ChannelData>();
   std::unique_ptr<Dispatcher> dispatcher_;
@@ -135,6 +181,25 @@ TEST_F(DispatcherTest, GrantedCommandsAnswer) {
 
 TEST_F(DispatcherTest, ACommandThatThrowsStillSettlesTheCall) {
   EXPECT_EQ(error_text(call("plugin:test|throws", "wick://localhost/")), "broken");
+}
+
+TEST_F(DispatcherTest, LongJobsNeverDelayAQuickWorkerCommand) {
+  Answers held;
+  auto page = std::make_shared<Page>(nullptr, PageIdentity{"main", "main"});
+  for (int i = 0; i < 2; ++i)
+    dispatcher_->dispatch(
+        InvokeRequest{"plugin:test|hold", 1, 2, "wick://localhost/", nlohmann::json::object(), {}, kKey}, page,
+        held.responder());
+  EXPECT_TRUE(holds_->wait_until_running(2)) << "both long jobs run at once";
+
+  const auto quick = call("plugin:test|later", "wick://localhost/");
+  EXPECT_EQ(nlohmann::json(std::get<Json>(quick.value)), "from a worker");
+  EXPECT_EQ(holds_->running(), 2) << "the quick answer came while both long jobs still ran";
+
+  holds_->release();
+  const auto answers = held.wait_for(2);
+  ASSERT_EQ(answers.size(), 2u);
+  for (const auto& answer : answers) EXPECT_EQ(nlohmann::json(std::get<Json>(answer.value)), "released");
 }
 
 TEST_F(DispatcherTest, WrongInvokeKeyIsDroppedWithOneLine) {

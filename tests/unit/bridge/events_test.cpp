@@ -82,8 +82,28 @@ TEST(Events, WindowEventsReachTheWindowsListenersOnce) {
                                                             {K::Any, ""},
                                                             {K::Window, "other"}})
     events.add_page_listener("main", std::string(window_events::kResize), events.next_id(), target);
-  events.emit_window_event("main", window_events::kResize, {{"width", 1}, {"height", 2}});
+  events.emit_window_event({.kind = WindowEvent::Kind::resized, .label = "main", .size = {1, 2}});
   EXPECT_EQ(ids, (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
+TEST(Events, TypedWindowListenersGetTheWindowsEventsAsValuesAndPagesTheSameAsJson) {
+  Events events;
+  std::vector<WindowEvent> typed;
+  std::string page_payload;
+  events.set_page_sink([&](const std::string&, std::string_view, const std::string& payload,
+                           const std::vector<std::uint32_t>&) { page_payload = payload; });
+  events.add_page_listener("main", std::string(window_events::kMove), events.next_id(), {K::Window, "main"});
+  const auto id = events.listen_window("main", [&](const WindowEvent& event) { typed.push_back(event); });
+  events.listen_window("other", [&](const WindowEvent& event) { typed.push_back(event); });
+  events.emit_window_event({.kind = WindowEvent::Kind::moved, .label = "main", .position = {-5, 7}});
+  ASSERT_EQ(typed.size(), 1u);
+  EXPECT_EQ(typed[0].kind, WindowEvent::Kind::moved);
+  EXPECT_EQ(typed[0].position.x, -5);
+  EXPECT_EQ(typed[0].position.y, 7);
+  EXPECT_EQ(page_payload, R"({"x":-5,"y":7})");
+  events.unlisten(id);
+  events.emit_window_event({.kind = WindowEvent::Kind::moved, .label = "main", .position = {1, 1}});
+  EXPECT_EQ(typed.size(), 1u);
 }
 
 TEST(Events, ClosePreventionFollowsWindowTargetedListeners) {

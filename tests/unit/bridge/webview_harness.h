@@ -4,10 +4,9 @@
 // scheme ("wicktest", local content) and a loopback HTTP server (remote content), both
 // serving the pages a test puts into `pages`.
 #include "bridge/bridge.h"
-#include "fakes/fake_window.h"
 #include "shell/app.h"
-#include "shell/navigation_policy.h"
 #include "shell/ui_thread.h"
+#include "shell/webview_window.h"
 #include "support/gobject_ptr.h"
 #include "webkit/page_script.h"
 
@@ -49,10 +48,10 @@ class BridgeWebview {
   // `plugins` are added to the App before the bridge reads them; pages of `kLocalScheme`
   // may also call every "plugin:test|" command.
   explicit BridgeWebview(std::vector<std::unique_ptr<Plugin>> plugins = {}, std::string window_label = "main")
-      : app(test_context(), {"program"}), window_(std::move(window_label)) {
+      : app(test_context(), {"program"}) {
     ui::mark_ui_thread();
     for (auto& p : plugins) app.add_plugin(std::move(p));
-    bridge = std::make_unique<Bridge>(
+    auto owned = std::make_unique<Bridge>(
         Bridge::Options{{kLocalScheme},
                         [this](std::string_view command, const context::capabilities::Caller& caller) {
                           checked.emplace_back(command);
@@ -64,6 +63,8 @@ class BridgeWebview {
                           return context::capabilities::is_allowed(command, caller);
                         },
                         WICK_WEB_EXTENSION_BUILD_DIR});
+    bridge = owned.get();
+    extensions_.push_back(std::move(owned));
 
     context_ = support::GRef<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
     bridge->on_web_context(context_.get(), app);
@@ -72,21 +73,22 @@ class BridgeWebview {
     webkit_security_manager_register_uri_scheme_as_secure(security, kLocalScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kLocalScheme);
 
-    auto content = support::GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
-                                        content.get(), nullptr));
-    install_navigation_policy(view);
-    bridge->on_webview(view, content.get(), window_, app);
+    // A real window of the shell, as the app makes them: its view gets the bridge through the
+    // view pipeline and is found by its label.
+    window_ = WebviewWindow::create(
+        app, {.label = std::move(window_label), .url = "about:blank", .width = 320, .height = 240}, context_.get(),
+        extensions_, [this](const std::string& label) { app.remove_window(label); });
+    app.add_window(window_);
+    view = window_->web_view();
     // A load that a newer one cancelled also finishes: only a finish with nothing loading counts.
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer self) {
                        if (event == WEBKIT_LOAD_FINISHED && !webkit_web_view_is_loading(v))
                          static_cast<BridgeWebview*>(self)->loaded_ = true;
                      }),
                      this);
-    window_widget_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window_widget_), 320, 240);
-    gtk_container_add(GTK_CONTAINER(window_widget_), GTK_WIDGET(view));
-    gtk_widget_show_all(window_widget_);
+    window_->show();
+    // The window's own first load (about:blank) is done before a test loads anything.
+    EXPECT_TRUE(spin_until([this] { return loaded_; }));
 
     server_ = support::GRef<SoupServer>::adopt(soup_server_new(nullptr, nullptr));
     soup_server_add_handler(server_.get(), nullptr, serve_remote, this, nullptr);
@@ -108,9 +110,8 @@ class BridgeWebview {
 
   // Destroys the window and its view (a test may do so early).
   void destroy_view() {
-    if (!window_widget_) return;
-    gtk_widget_destroy(window_widget_);
-    window_widget_ = nullptr;
+    if (!view) return;
+    gtk_widget_destroy(GTK_WIDGET(window_->gtk_window()));
     view = nullptr;
   }
 
@@ -133,7 +134,7 @@ class BridgeWebview {
   }
 
   App app;
-  std::unique_ptr<Bridge> bridge;
+  Bridge* bridge = nullptr;          // one of extensions_
   std::vector<std::string> checked;  // every command the access check was asked about
   // "plugin:test|" calls the access check saw from local and from remote content.
   std::vector<std::string> served_local, served_remote;
@@ -179,9 +180,9 @@ class BridgeWebview {
     soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, it->second.data(), it->second.size());
   }
 
-  fakes::FakeWindow window_;
+  std::vector<std::unique_ptr<WebviewExtension>> extensions_;
+  std::shared_ptr<WebviewWindow> window_;
   support::GRef<WebKitWebContext> context_;
-  GtkWidget* window_widget_ = nullptr;
   support::GRef<SoupServer> server_;
   bool loaded_ = false;
   std::vector<guint> pending_redirects_;

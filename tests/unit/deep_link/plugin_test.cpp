@@ -122,9 +122,38 @@ TEST(LaunchArguments, ListenersSeeLinksInTheOrderTheyWereStored) {
   for (int i = 0; i < 8; ++i)
     launches.emplace_back([&h, i] { h.plugin->handle_launch_arguments({"prog", "vantle://x/" + std::to_string(i)}); });
   for (auto& t : launches) t.join();
-  // The store's lock is held across the emit, so the last event is the stored link.
+  // Links are announced in the order they were stored, so the last event is the stored link.
   ASSERT_EQ(h.emitted().size(), 8u);
   EXPECT_EQ(h.emitted().back(), nlohmann::json(*h.plugin->current_links()).dump());
+}
+
+TEST(LaunchArguments, AListenerMayCallBackIntoThePlugin) {
+  // Shared with the launching thread, which a deadlock would leave blocked for good.
+  struct State {
+    Harness h;
+    std::vector<Links> seen;  // what the listener read, one per event
+    std::promise<void> done;
+  };
+  auto state = std::make_shared<State>();
+  state->h.app.events().listen(std::string(deep_link::kNewUrlEvent), {}, [s = state.get()](const wick::Event& e) {
+    s->seen.push_back(s->h.plugin->current_links());
+    if (e.payload == R"(["vantle://x/first"])") s->h.plugin->handle_launch_arguments({"prog", "vantle://x/second"});
+  });
+  auto finished = state->done.get_future();
+  std::thread launch([state] {
+    state->h.plugin->handle_launch_arguments({"prog", "vantle://x/first"});
+    state->done.set_value();
+  });
+  const bool returned = finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (returned)
+    launch.join();
+  else
+    launch.detach();
+  ASSERT_TRUE(returned) << "the launch never returned";
+  // The link stored from inside the listener is announced after the one being announced.
+  EXPECT_EQ(state->h.emitted(), (std::vector<std::string>{R"(["vantle://x/first"])", R"(["vantle://x/second"])"}));
+  EXPECT_EQ(state->seen, (std::vector<Links>{std::vector<std::string>{"vantle://x/first"},
+                                             std::vector<std::string>{"vantle://x/second"}}));
 }
 
 class Commands : public TempHome {};

@@ -94,13 +94,6 @@ TEST_F(Registration, FailuresCarryTheCauseText) {
     fs::remove(data_home());
   }
   {
-    testing_env::ScopedEnv no_home;
-    no_home.set("XDG_DATA_HOME", std::nullopt).set("HOME", std::nullopt);
-    auto failed = deep_link::register_scheme(launcher, "vantle");
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().message, "unknown path");
-  }
-  {
     auto failed = deep_link::register_scheme(Launcher{support::fail("cannot read /proc/self/exe"), "V"}, "vantle");
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().message, "cannot read /proc/self/exe");

@@ -1,8 +1,8 @@
 #pragma once
 // The one fake of the test suite: a window that records what it was asked to do. Its state
-// (geometry, flags, monitors) is plain data a test sets; an operation named in `failing`
-// fails with "<name> failed", and `on_action` runs after every action, as a real window's
-// own events would follow it.
+// (geometry, flags, monitors) is plain data a test sets; a query named in `failing` fails
+// with "<name> failed", and `on_action` runs after every action, as a real window's own
+// events would follow it.
 #include "shell/window.h"
 #include "support/url/url.h"
 
@@ -20,12 +20,12 @@ class FakeWindow : public wick::Window {
 
   const std::string& label() const override { return label_; }
   const std::string& webview_label() const override { return label_; }
-  support::Result<> navigate(const support::url::Url& url) override { return record("navigate " + url.href()); }
-  support::Result<> show() override {
-    return act("show", [this] { visible = true; });
+  void navigate(const support::url::Url& url) override { record("navigate " + url.href()); }
+  void show() override {
+    act("show", [this] { visible = true; });
   }
-  support::Result<> set_focus() override {
-    return act("focus", [] {});
+  void set_focus() override {
+    act("focus", [] {});
   }
 
   support::Result<bool> is_maximized() const override { return ask("is_maximized", maximized); }
@@ -39,20 +39,20 @@ class FakeWindow : public wick::Window {
     return ask("available_monitors", monitors);
   }
 
-  support::Result<> set_decorations(bool on) override {
-    return act(on ? "set_decorations true" : "set_decorations false", [this, on] { decorated = on; });
+  void set_decorations(bool on) override {
+    act(on ? "set_decorations true" : "set_decorations false", [this, on] { decorated = on; });
   }
-  support::Result<> set_outer_position(wick::PhysicalPosition p) override {
-    return act("set_outer_position " + std::to_string(p.x) + "," + std::to_string(p.y), [this, p] { position = p; });
+  void set_outer_position(wick::PhysicalPosition p) override {
+    act("set_outer_position " + std::to_string(p.x) + "," + std::to_string(p.y), [this, p] { position = p; });
   }
-  support::Result<> set_inner_size(wick::PhysicalSize s) override {
-    return act("set_inner_size " + std::to_string(s.width) + "x" + std::to_string(s.height), [this, s] { size = s; });
+  void set_inner_size(wick::PhysicalSize s) override {
+    act("set_inner_size " + std::to_string(s.width) + "x" + std::to_string(s.height), [this, s] { size = s; });
   }
-  support::Result<> maximize() override {
-    return act("maximize", [this] { maximized = true; });
+  void maximize() override {
+    act("maximize", [this] { maximized = true; });
   }
-  support::Result<> set_fullscreen(bool on) override {
-    return act(on ? "set_fullscreen true" : "set_fullscreen false", [this, on] { fullscreen = on; });
+  void set_fullscreen(bool on) override {
+    act(on ? "set_fullscreen true" : "set_fullscreen false", [this, on] { fullscreen = on; });
   }
 
   void show_notice(wick::Notice notice, NoticeHandler) override { (void)record("show_notice " + notice.text); }
@@ -68,7 +68,7 @@ class FakeWindow : public wick::Window {
   wick::PhysicalSize size{800, 600};
   wick::PhysicalPosition position{10, 20};
   std::vector<wick::Monitor> monitors{{{0, 0}, {1920, 1080}, 1}};
-  std::set<std::string> failing;  // operation names (the first word of a call) that fail
+  std::set<std::string> failing;  // query names that fail
   std::function<void(FakeWindow&)> on_action;
 
  private:
@@ -87,11 +87,10 @@ class FakeWindow : public wick::Window {
   }
 
   template <class F>
-  support::Result<> act(std::string call, F apply) {
-    if (auto done = record(std::move(call)); !done) return done;
+  void act(std::string call, F apply) {
+    (void)record(std::move(call));
     apply();
     if (on_action) on_action(*this);
-    return {};
   }
 
   std::string label_;

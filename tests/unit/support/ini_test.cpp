@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +149,15 @@ TEST(IniFile, ReadAndWriteReportTheSystemError) {
   auto bad = ini::read_file(dir / "bad.list");
   ASSERT_FALSE(bad);
   EXPECT_NE(bad.error().message.find("line 1"), std::string::npos);
+
+  // A FIFO in a desktop entry's place neither blocks the reading nor the writing.
+  ASSERT_EQ(::mkfifo((dir / "fifo.desktop").c_str(), 0600), 0);
+  auto fifo = ini::read_file(dir / "fifo.desktop");
+  ASSERT_FALSE(fifo);
+  EXPECT_EQ(fifo.error().message, "not a regular file");
+  auto into_fifo = ini::write_text_file(dir / "fifo.desktop", "x");
+  ASSERT_FALSE(into_fifo);
+  EXPECT_EQ(into_fifo.error().message, "No such device or address");
 
   std::filesystem::remove_all(dir);
 }

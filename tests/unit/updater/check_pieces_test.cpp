@@ -50,6 +50,8 @@ TEST(CheckPieces, ARepeatedHeaderNameReplacesTheEarlierPair) {
   EXPECT_EQ(updater::merge_headers({}), std::vector<Header>{});
 }
 
-TEST(CheckPieces, UserAgentIsOneProductToken) { EXPECT_EQ(updater::user_agent(), "vantle-updater/0.1.2"); }
+TEST(CheckPieces, UserAgentIsOneProductToken) {
+  EXPECT_EQ(updater::user_agent(), std::string("vantle-updater/") + VANTLE_TEST_VERSION);
+}
 
 }  // namespace

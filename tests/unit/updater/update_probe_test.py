@@ -69,7 +69,7 @@ class ProbeTest(unittest.TestCase):
         code, out = self.probe(self.base + "/latest.json", "--header", "X-Channel: beta", "--timeout", "20000")
         self.assertEqual(code, 0)
         self.assertEqual(out["available"], True)
-        self.assertEqual(out["currentVersion"], "0.1.2")
+        self.assertEqual(out["currentVersion"], os.environ["VANTLE_VERSION"])
         self.assertEqual(out["version"], "0.2.0")
         self.assertEqual(out["date"], "2024-05-01T12:00:00.5+02:00")
         self.assertEqual(out["body"], "Fixes")

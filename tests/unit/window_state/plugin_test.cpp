@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
 #include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -41,6 +44,7 @@ class WindowStatePluginTest : public ::testing::Test {
   void start() {
     context::GeneratedContext context;
     context.config.identifier = "io.vantle.test";
+    context.config.windows.push_back({.label = "main"});
     app_ = std::make_unique<wick::App>(std::move(context), std::vector<std::string>{"prog"});
     auto owned = std::make_unique<window_state::WindowStatePlugin>();
     plugin_ = owned.get();
@@ -65,11 +69,12 @@ class WindowStatePluginTest : public ::testing::Test {
 TEST_F(WindowStatePluginTest, TracksTheWindowsEventsAndSavesOnExit) {
   start();
   auto& events = app_->events();
-  events.emit_window_event("main", wick::window_events::kMove, {{"x", 300}, {"y", 200}});
-  events.emit_window_event("main", wick::window_events::kResize, {{"width", 1024}, {"height", 768}});
+  using Kind = wick::WindowEvent::Kind;
+  events.emit_window_event({.kind = Kind::moved, .label = "main", .position = {300, 200}});
+  events.emit_window_event({.kind = Kind::resized, .label = "main", .size = {1024, 768}});
   window_->maximized = true;  // the user maximizes it, and closes it
-  events.emit_window_event("main", wick::window_events::kMove, {{"x", 0}, {"y", 0}});
-  events.emit_window_event("main", wick::window_events::kCloseRequested, nullptr);
+  events.emit_window_event({.kind = Kind::moved, .label = "main", .position = {0, 0}});
+  events.emit_window_event({.kind = Kind::close_requested, .label = "main"});
   app_->remove_window("main");
   app_->run_exit_work();
   EXPECT_EQ(read(file()), R"({
@@ -94,6 +99,19 @@ TEST_F(WindowStatePluginTest, TracksTheWindowsEventsAndSavesOnExit) {
   EXPECT_EQ(window_->calls(),
             (std::vector<std::string>{"set_decorations true", "available_monitors", "set_outer_position 300,200",
                                       "set_inner_size 1024x768", "maximize", "set_fullscreen false", "show", "focus"}));
+}
+
+TEST_F(WindowStatePluginTest, APagesEmitOfAWindowEventNameMovesNothing) {
+  start();
+  // The store follows the shell's typed window events only: a page may emit "wick://move" to
+  // the window (from the worker that runs its command), and nothing it says is recorded.
+  std::thread([this] {
+    app_->events().emit_to({wick::EventTarget::Kind::Window, "main"}, wick::window_events::kMove,
+                           {{"x", 300}, {"y", 200}});
+  }).join();
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  EXPECT_NE(plugin_->store().snapshot().at("main").x, 300);
 }
 
 TEST_F(WindowStatePluginTest, ABadFileIsIgnoredAndOverwrittenOnExit) {

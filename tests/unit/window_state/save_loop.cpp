@@ -5,12 +5,14 @@
 #include "window_state/plugin.h"
 
 #include "fakes/fake_window.h"
+#include "shell/ui_thread.h"
 
 #include <unistd.h>
 
 #include <memory>
 
 int main() {
+  wick::ui::mark_ui_thread();  // the store saves on the UI thread: this program's only one
   context::GeneratedContext context;
   context.config.identifier = "io.vantle.test";
   wick::App app(std::move(context), {"save_loop"});

@@ -1,6 +1,7 @@
 #include "window_state/state_file.h"
 
 #include "support/scoped_env.h"
+#include "support/xdg.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,7 @@ TEST(StateFile, OneBadRecordRejectsTheFile) {
       {R"([])", "invalid type: expected a map of window states"},
       {R"({"main": {)", "invalid JSON"},
       {"", "invalid JSON"},
+      {std::string(129, '[') + std::string(129, ']'), "nested deeper than 128 levels"},
   };
   for (const auto& c : cases) {
     auto read = window_state::parse_state_file(c.text);
@@ -105,13 +107,18 @@ TEST(StateFile, LocationFollowsTheConfigurationDirectoryRules) {
     ASSERT_TRUE(path) << c.expected;
     EXPECT_EQ(path->string(), c.expected);
   }
-  // Without HOME the password database names the home directory.
-  testing_env::ScopedEnv env;
-  env.set("XDG_CONFIG_HOME", std::nullopt).set("HOME", "");
-  auto path = window_state::state_file_path("io.vantle.test");
-  ASSERT_TRUE(path);
-  EXPECT_TRUE(path->is_absolute()) << path->string();
-  EXPECT_TRUE(path->string().ends_with("/.config/io.vantle.test/.window-state.json")) << path->string();
+  // Without a usable HOME (empty or relative) the password database names the home directory,
+  // as it does for every other file the app keeps.
+  for (const char* home : {"", "relative"}) {
+    testing_env::ScopedEnv env;
+    env.set("XDG_CONFIG_HOME", std::nullopt).set("HOME", home);
+    auto path = window_state::state_file_path("io.vantle.test");
+    auto config_home = support::xdg::config_home();
+    ASSERT_TRUE(path && config_home) << home;
+    EXPECT_TRUE(path->is_absolute()) << path->string();
+    EXPECT_EQ(*path, *config_home / "io.vantle.test" / ".window-state.json");
+    EXPECT_TRUE(path->string().ends_with("/.config/io.vantle.test/.window-state.json")) << path->string();
+  }
 }
 
 }  // namespace

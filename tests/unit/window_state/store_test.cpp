@@ -2,10 +2,17 @@
 #include "window_state/geometry.h"
 
 #include "fakes/fake_window.h"
+#include "shell/ui_thread.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The store's window work runs on the UI thread; in these tests that is the test's own.
+class UiThreadHere : public ::testing::Environment {
+  void SetUp() override { wick::ui::mark_ui_thread(); }
+};
+[[maybe_unused]] const auto* const kUiThreadHere = ::testing::AddGlobalTestEnvironment(new UiThreadHere);
 
 using fakes::FakeWindow;
 using window_state::kAllFlags;
@@ -60,15 +67,10 @@ TEST(Restore, AMaximizedWindowGoesToItsPreviousPositionOncePerMonitorThenMaximiz
                    "set_inner_size 1000x700", "maximize", "set_fullscreen false"}));
 }
 
-TEST(Restore, StopsAtTheFirstFailingOperation) {
+// Actions cannot fail; a query that does (the window went away) stops the restore there.
+TEST(Restore, StopsAtTheFirstFailingQuery) {
   const std::pair<std::string, Calls> cases[] = {
-      {"set_decorations", {"set_decorations false"}},
       {"available_monitors", {"set_decorations false", "available_monitors"}},
-      {"set_inner_size",
-       {"set_decorations false", "available_monitors", "set_outer_position 50,60", "set_inner_size 1000x700"}},
-      {"focus",
-       {"set_decorations false", "available_monitors", "set_outer_position 50,60", "set_inner_size 1000x700",
-        "set_fullscreen true", "show", "focus"}},
   };
   for (const auto& [failing, calls] : cases) {
     Store store;
@@ -197,20 +199,26 @@ TEST(Tracking, MovesKeepTheLastNormalPositionAndResizesSkipMinimizedAndMaximized
   EXPECT_FALSE(store.snapshot().contains("other"));
 }
 
-TEST(Tracking, TheWindowsOwnEventsDuringARestoreAreNotRecorded) {
+TEST(Tracking, ARestoresOwnReportsArriveAfterItAndLeaveTheRestoredGeometry) {
   Store store;
   seed(store, kSaved);
   FakeWindow window;
-  // The window reports every step of the restore at once, as intermediate geometry.
-  window.on_action = [&store](FakeWindow& w) {
-    store.on_moved(w, {w.position.x + 1, w.position.y + 1}, kAllFlags);
-    store.on_resized(w, {w.size.width + 1, w.size.height + 1}, kAllFlags);
-  };
+  // A real window reports the moves and resizes a restore asked for later, from the event
+  // loop, one step at a time: here each step's report is queued while the restore runs and
+  // delivered once it is over, the intermediate geometry first.
+  std::vector<std::pair<wick::PhysicalPosition, wick::PhysicalSize>> reports;
+  window.on_action = [&reports](FakeWindow& w) { reports.emplace_back(w.position, w.size); };
   ASSERT_TRUE(store.restore(window, kAllFlags));
-  EXPECT_EQ(store.snapshot().at("main"), kSaved);
-  // Once the restore is over, the same reports are recorded.
-  window.on_action(window);
-  EXPECT_EQ(store.snapshot().at("main").x, kSaved.x + 1);
+  ASSERT_FALSE(reports.empty());
+  for (const auto& [position, size] : reports) {
+    store.on_moved(window, position, kAllFlags);
+    store.on_resized(window, size, kAllFlags);
+  }
+  const auto state = store.snapshot().at("main");
+  EXPECT_EQ(std::tuple(state.x, state.y, state.width, state.height),
+            std::tuple(kSaved.x, kSaved.y, kSaved.width, kSaved.height));
+  EXPECT_EQ(std::tuple(state.maximized, state.visible, state.decorated, state.fullscreen),
+            std::tuple(kSaved.maximized, kSaved.visible, kSaved.decorated, kSaved.fullscreen));
 }
 
 }  // namespace

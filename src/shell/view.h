@@ -1,0 +1,83 @@
+#pragma once
+// The shell's object for one web view: the view's pipeline and its per-view state. It
+// connects each engine signal the app takes part in exactly once and runs the handlers the
+// extensions added, in the order of their stage (shell/view_handler.h), computing what the
+// engine says about a navigation once for all of them. The engine view owns it: it goes with
+// the view, after the view's signals are gone. UI thread only.
+#include "shell/view_handler.h"
+
+#include <webkit2/webkit2.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace wick {
+
+class App;
+class Window;
+
+class View {
+ public:
+  // Attaches a new view object to `view` and connects its signals. `app_window` is true for
+  // the app's configured windows, false for pop-ups a page opened.
+  static View& attach(WebKitWebView* view, std::string label, bool app_window, App& app);
+  // The view object the shell attached to `view`; nullptr for an engine view it did not make.
+  static View* of(WebKitWebView* view);
+
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+  ~View();
+
+  WebKitWebView* web_view() const { return view_; }
+  // The label of the view's window (and of the view itself: each window has one).
+  const std::string& label() const { return label_; }
+  bool app_window() const { return app_window_; }
+  App& app() const { return app_; }
+  // The view's window while it is in the application's registry.
+  std::shared_ptr<Window> window() const;
+
+  // The address of the document the top frame shows, from its last committed load: the
+  // view's own address moves ahead of it as soon as a navigation starts.
+  const std::string& committed_uri() const { return committed_uri_; }
+
+  // Adds the handler of `stage`; each stage has at most one handler per view.
+  void add(Stage stage, std::unique_ptr<ViewHandler> handler);
+  template <class H>
+  H* handler(Stage stage) const {
+    return dynamic_cast<H*>(handlers_[static_cast<std::size_t>(stage)].get());
+  }
+
+  // Loads `uri` as the shell's own navigation, which the guard lets through even where no
+  // page may go (local content).
+  void load_as_shell(const std::string& uri);
+  // Whether the shell started this navigation to `uri` itself; the mark is used once.
+  bool take_shell_navigation(std::string_view uri, bool redirect);
+
+ private:
+  View(WebKitWebView* view, std::string label, bool app_window, App& app);
+  void connect();
+
+  template <class Fn>
+  void each(Fn&& fn);
+  // The first handler, in stage order, whose answer is not `pass`.
+  template <class R, class Fn>
+  R first(R pass, Fn&& fn);
+
+  Decision decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  GtkWidget* create(WebKitNavigationAction* action);
+
+  WebKitWebView* view_;
+  std::string label_;
+  bool app_window_;
+  App& app_;
+  std::string committed_uri_;
+  std::string shell_navigation_;  // local content the shell has just asked the view to load
+  static constexpr std::size_t kStages = static_cast<std::size_t>(Stage::observers) + 1;
+  std::array<std::unique_ptr<ViewHandler>, kStages> handlers_;
+};
+
+// The facts of a navigation as the engine describes it.
+NavigationFacts navigation_facts(WebKitNavigationAction* action, bool new_window);
+
+}  // namespace wick

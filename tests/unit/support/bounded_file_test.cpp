@@ -1,0 +1,85 @@
+#include "support/bounded_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BoundedFile : public testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(dir_); }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path file(const std::string& name, std::size_t size, char fill) const {
+    const auto path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << std::string(size, fill);
+    return path;
+  }
+
+  const fs::path dir_ = fs::temp_directory_path() / ("bounded_file_test_" + std::to_string(::getpid()));
+};
+
+TEST_F(BoundedFile, TakesOnlyRegularFilesUpToTheLimit) {
+  struct Case {
+    std::string what;
+    std::function<fs::path()> make;
+    std::string expected;  // the contents, or "error: <message>"
+  };
+  const Case cases[] = {
+      {"a regular file", [&] { return file("good.json", 2, '{'); }, "{{"},
+      {"a link to a regular file",
+       [&] {
+         fs::create_symlink(file("target.json", 3, 'x'), dir_ / "link.json");
+         return dir_ / "link.json";
+       },
+       "xxx"},
+      {"exactly the limit", [&] { return file("full.json", support::kBoundedFileLimit, ' '); },
+       std::string(support::kBoundedFileLimit, ' ')},
+      {"one byte over the limit", [&] { return file("over.json", support::kBoundedFileLimit + 1, ' '); },
+       "error: larger than 1 MiB"},
+      {"50 MiB of nesting", [&] { return file("deep.json", 50 * 1024 * 1024, '['); }, "error: larger than 1 MiB"},
+      {"a FIFO nobody writes to",
+       [&] {
+         ::mkfifo((dir_ / "fifo.json").c_str(), 0600);
+         return dir_ / "fifo.json";
+       },
+       "error: not a regular file"},
+      {"a link to /dev/zero",
+       [&] {
+         fs::create_symlink("/dev/zero", dir_ / "zero.json");
+         return dir_ / "zero.json";
+       },
+       "error: not a regular file"},
+      {"a directory",
+       [&] {
+         fs::create_directory(dir_ / "dir.json");
+         return dir_ / "dir.json";
+       },
+       "error: not a regular file"},
+      {"a path through a file", [&] { return file("plain", 1, 'x') / "below.json"; }, "error: Not a directory"},
+  };
+  for (const auto& c : cases) {
+    const auto read = support::read_bounded_file(c.make());
+    ASSERT_TRUE(!read || *read) << c.what;
+    EXPECT_EQ(read ? **read : "error: " + read.error().message, c.expected) << c.what;
+  }
+}
+
+TEST_F(BoundedFile, NoFileIsNothingRatherThanAnError) {
+  const auto read = support::read_bounded_file(dir_ / "absent.json");
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(*read, std::nullopt);
+  const auto dangling = dir_ / "dangling.json";
+  fs::create_symlink(dir_ / "absent.json", dangling);
+  EXPECT_EQ(support::read_bounded_file(dangling).value_or("error"), std::nullopt);
+}
+
+}  // namespace
