@@ -1,14 +1,13 @@
 #include "updater/update_record.h"
 
 #include "support/atomic_file.h"
+#include "support/bounded_file.h"
+#include "support/json_text.h"
 #include "support/xdg.h"
-#include "updater/log.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace updater {
@@ -31,8 +30,10 @@ std::optional<WallClock::time_point> time_of(const json& value) {
   return WallClock::time_point(std::chrono::seconds(seconds));
 }
 
-support::Result<UpdateRecord> parse(const std::string& text) {
-  const auto value = json::parse(text, nullptr, false);
+support::Result<UpdateRecord> parse(std::string_view text) {
+  auto read = support::read_json(text);
+  if (!read) return support::error_of(read);
+  const auto& value = *read;
   if (!value.is_object()) return support::fail("not a JSON object");
   UpdateRecord record;
   if (const auto last = value.find("last_check"); last != value.end()) {
@@ -59,14 +60,7 @@ support::Result<std::filesystem::path> update_record_path(std::string_view ident
 }
 
 UpdateRecord read_update_record(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  auto record = parse({std::istreambuf_iterator<char>(in), {}});
-  if (!record) {
-    log().warn("the update record {} does not read ({}); starting afresh", path.string(), record.error().message);
-    return {};
-  }
-  return *record;
+  return support::parse_bounded_file(path, "update record", parse).value_or(UpdateRecord{});
 }
 
 support::Result<> write_update_record(const std::filesystem::path& path, const UpdateRecord& record) {

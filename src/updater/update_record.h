@@ -16,8 +16,9 @@ inline constexpr std::string_view kUpdateRecordFileName = "updates.json";
 // <user configuration directory>/<identifier>/updates.json.
 support::Result<std::filesystem::path> update_record_path(std::string_view identifier);
 
-// A missing file is an empty record. One that does not read is logged and taken as empty:
-// the record only spares work, and the next write replaces it.
+// A missing file is an empty record. One that cannot be read within the limits of the app's
+// own files (support/bounded_file.h) or does not parse is logged and taken as empty: the
+// record only spares work, and the next write replaces it.
 UpdateRecord read_update_record(const std::filesystem::path& path);
 
 // Replaces the file whole (a crash leaves the old or the new record), making its directory

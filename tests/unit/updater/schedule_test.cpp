@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -81,6 +84,10 @@ TEST(UpdateRecordFile, ARecordThatDoesNotReadIsEmpty) {
     std::ofstream(path) << text;
     EXPECT_EQ(updater::read_update_record(path), UpdateRecord{}) << text;
   }
+  // A FIFO in its place would hold a plain read up for good: the start must not wait on it.
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(updater::read_update_record(path), UpdateRecord{});
 }
 
 }  // namespace
