@@ -17,7 +17,6 @@ namespace {
 // How often the app looks at the clock to see whether a day has passed since the last check.
 // Not a day itself: a suspended machine's monotonic clock stands still, the wall clock not.
 constexpr auto kLookEvery = std::chrono::hours(1);
-constexpr std::string_view kMainWindow = "main";
 
 std::string utc(WallClock::time_point at) {
   return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}", fmt::gmtime(WallClock::to_time_t(at)));
@@ -30,12 +29,15 @@ AutoUpdate::AutoUpdate(wick::App& app, const UpdaterPlugin& plugin, std::optiona
     : app_(app), plugin_(plugin), record_path_(std::move(record)), dialog_(dialog) {}
 
 void AutoUpdate::start() {
-  // The check waits for the page, so it never competes with the start for the network.
-  first_load_listener_ =
-      app_.events().listen_window(std::string(kMainWindow), [weak = weak_from_this()](const wick::WindowEvent& event) {
-        if (event.kind != wick::WindowEvent::Kind::load_finished) return;
-        if (auto self = weak.lock()) self->begin();
-      });
+  const auto& windows = app_.config().windows;
+  if (windows.empty()) return;
+  // The check waits for the main window's page, so it never competes with the start for the
+  // network.
+  auto on_event = [weak = weak_from_this()](const wick::WindowEvent& event) {
+    if (event.kind != wick::WindowEvent::Kind::load_finished) return;
+    if (auto self = weak.lock()) self->begin();
+  };
+  first_load_listener_ = app_.events().listen_window(windows.front().label, std::move(on_event));
 }
 
 void AutoUpdate::begin() {
@@ -203,14 +205,14 @@ void AutoUpdate::fail(const wick::Notice& notice) {
 }
 
 void AutoUpdate::show(const wick::Notice& notice) {
-  if (auto window = app_.window(kMainWindow))
+  if (auto window = app_.main_window())
     window->show_notice(notice, [weak = weak_from_this()](std::string_view key) {
       if (auto self = weak.lock()) self->choose(key);
     });
 }
 
 void AutoUpdate::hide() {
-  if (auto window = app_.window(kMainWindow)) window->hide_notice();
+  if (auto window = app_.main_window()) window->hide_notice();
 }
 
 void AutoUpdate::notify(const wick::Notifications::Message& message) {
