@@ -1,6 +1,8 @@
 #include "browsing/browsing.h"
 
+#include "browsing/crash_recovery.h"
 #include "browsing/downloads.h"
+#include "browsing/engine_notifications.h"
 #include "browsing/media_permissions.h"
 #include "browsing/offline.h"
 #include "browsing/preference_store.h"
@@ -46,6 +48,13 @@ class Core {
     downloads_ = std::make_shared<Downloads>(app, notifications);
     offline_ = std::make_shared<OfflinePages>();
     web_notifications_ = std::make_shared<WebNotifications>(notifications, rules.app_origin);
+    // A service worker's notification has no view: a click on it brings the main window forward.
+    engine_notifications_ = std::make_unique<EngineNotifications>(config.product_name, config.identifier, [&app] {
+      if (auto window = app.main_window()) {
+        window->show();
+        window->set_focus();
+      }
+    });
     auto preferences = open_preferences(app);
     media_ = std::make_shared<MediaPermissions>(preferences, rules.app_origin, config.product_name);
     zoom_ = std::make_shared<ZoomAndReload>(preferences);
@@ -57,10 +66,12 @@ class Core {
 
   // Each part at its stage of the view's pipeline: the offline page takes its own "Try again
   // now" link before the link policy sees it, and the link policy refuses before anything is
-  // downloaded. Pop-ups get no offline page, zoom keys or unread count.
+  // downloaded. Pop-ups get no offline page, zoom keys or unread count; every view recovers
+  // from the end of its web process.
   void attach(wick::View& view) {
     if (!router_) return;
     if (view.app_window()) view.add(wick::Stage::error_page, offline_->handler_for(view));
+    view.add(wick::Stage::recovery, make_crash_recovery(view.app().config().product_name));
     view.add(wick::Stage::routing, router_->handler_for(view));
     view.add(wick::Stage::downloads, downloads_->handler_for(view));
     view.add(wick::Stage::notifications, web_notifications_->handler_for(view));
@@ -81,6 +92,7 @@ class Core {
   std::shared_ptr<Downloads> downloads_;
   std::shared_ptr<OfflinePages> offline_;
   std::shared_ptr<WebNotifications> web_notifications_;
+  std::unique_ptr<EngineNotifications> engine_notifications_;
   std::shared_ptr<MediaPermissions> media_;
   std::shared_ptr<ZoomAndReload> zoom_;
   std::shared_ptr<UnreadBadge> badge_;

@@ -1,6 +1,7 @@
 #include "browsing/offline.h"
 
 #include "browsing/backoff.h"
+#include "browsing/load_errors.h"
 #include "browsing/offline_page.h"
 #include "browsing/offline_state.h"
 #include "shell/ui_thread.h"
@@ -14,18 +15,6 @@
 
 namespace browsing {
 namespace {
-
-// Errors that are no sign of an unreachable server: a load replaced or stopped, a policy
-// decision (a download, a refused navigation), an address the engine cannot load at all.
-bool is_unreachable(const GError* error) {
-  if (error == nullptr) return false;
-  if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR ||
-      error->domain == WEBKIT_DOWNLOAD_ERROR)
-    return false;
-  if (error->domain == WEBKIT_NETWORK_ERROR)
-    return error->code == WEBKIT_NETWORK_ERROR_FAILED || error->code == WEBKIT_NETWORK_ERROR_TRANSPORT;
-  return !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-}
 
 // Only web pages get the offline page; the host names the server in its sentence.
 std::optional<std::string> web_host(const std::string& uri) {
@@ -72,12 +61,12 @@ class OfflinePages::Handler final : public wick::ViewHandler {
 
   bool on_load_failed(wick::View&, const std::string& uri, const GError* error) override {
     const auto host = web_host(uri);
-    if (!host || !is_unreachable(error)) {
-      step(error != nullptr && error->domain == WEBKIT_POLICY_ERROR ? OfflineEvent::policy_interrupted
-                                                                    : OfflineEvent::failed_otherwise);
+    const auto kind = unreachable_kind(error->domain, error->code);
+    if (!host || !kind) {
+      step(error->domain == WEBKIT_POLICY_ERROR ? OfflineEvent::policy_interrupted : OfflineEvent::failed_otherwise);
       return false;
     }
-    show(uri, unreachable_for_error(*host, error));
+    show(uri, unreachable_for(*host, *kind));
     return true;
   }
 

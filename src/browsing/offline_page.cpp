@@ -21,7 +21,7 @@ std::string named(std::string_view host) { return host.empty() ? std::string("Th
 
 // Replaces every `{{key}}` of the template with its (already escaped) value, in one pass:
 // a value is never searched for keys itself.
-std::string fill(std::string_view page, const std::array<std::pair<std::string_view, std::string>, 5>& values) {
+std::string fill(std::string_view page, const std::array<std::pair<std::string_view, std::string>, 6>& values) {
   std::string out;
   for (std::size_t at = 0;;) {
     const auto open = page.find("{{", at);
@@ -69,33 +69,31 @@ std::string escape_html(std::string_view text) {
   return out;
 }
 
-Unreachable unreachable_for_error(std::string_view host, const GError* error) {
+Unreachable unreachable_for(std::string_view host, UnreachableKind kind) {
   const auto who = named(host);
-  std::string detail = fmt::format("{} cannot be reached right now.", who);
-  if (error != nullptr && error->domain == G_RESOLVER_ERROR) {
-    detail = fmt::format("{} could not be found. The network may be down.", who);
-  } else if (error != nullptr && error->domain == G_TLS_ERROR) {
-    detail = fmt::format("The secure connection to {} failed.", who);
-  } else if (error != nullptr && error->domain == G_IO_ERROR) {
-    switch (error->code) {
-      case G_IO_ERROR_CONNECTION_REFUSED:
-        detail = fmt::format("{} refused the connection.", who);
-        break;
-      case G_IO_ERROR_TIMED_OUT:
-        detail = fmt::format("{} took too long to answer.", who);
-        break;
-      case G_IO_ERROR_NETWORK_UNREACHABLE:
-        detail = "The network is unreachable.";
-        break;
-      case G_IO_ERROR_HOST_UNREACHABLE:
-        detail = fmt::format("{} cannot be reached from this network.", who);
-        break;
-      case G_IO_ERROR_CONNECTION_CLOSED:
-        detail = fmt::format("The connection to {} was closed.", who);
-        break;
-      default:
-        break;
-    }
+  std::string detail;
+  switch (kind) {
+    case UnreachableKind::name_not_found:
+      detail = fmt::format("{} could not be found. The network may be down.", who);
+      break;
+    case UnreachableKind::refused:
+      detail = fmt::format("{} refused the connection.", who);
+      break;
+    case UnreachableKind::closed:
+      detail = fmt::format("The connection to {} was closed.", who);
+      break;
+    case UnreachableKind::timed_out:
+      detail = fmt::format("{} took too long to answer.", who);
+      break;
+    case UnreachableKind::network_unreachable:
+      detail = "The network is unreachable.";
+      break;
+    case UnreachableKind::host_unreachable:
+      detail = fmt::format("{} cannot be reached from this network.", who);
+      break;
+    case UnreachableKind::secure_connection_failed:
+      detail = fmt::format("The secure connection to {} failed.", who);
+      break;
   }
   return {std::string(kCannotReach), std::move(detail), true};
 }
@@ -131,12 +129,24 @@ Unreachable unreachable_for_status(std::string_view host, unsigned status) {
 }
 
 std::string render_offline_page(const Unreachable& what, std::string_view retry_uri) {
+  return render_status_page({
+      .busy = what.retrying,
+      .headline = what.headline,
+      .detail = what.detail,
+      .status = what.retrying ? "Retrying…" : "Vantle will not connect to it.",
+      .link_label = "Try again now",
+      .link = std::string(retry_uri),
+  });
+}
+
+std::string render_status_page(const StatusPage& page) {
   return fill(page_template(), {{
-                                   {"state", what.retrying ? "retrying" : "stopped"},
-                                   {"headline", escape_html(what.headline)},
-                                   {"detail", escape_html(what.detail)},
-                                   {"status", what.retrying ? "Retrying…" : "Vantle will not connect to it."},
-                                   {"retry", escape_html(retry_uri)},
+                                   {"state", page.busy ? "retrying" : "stopped"},
+                                   {"headline", escape_html(page.headline)},
+                                   {"detail", escape_html(page.detail)},
+                                   {"status", escape_html(page.status)},
+                                   {"link_label", escape_html(page.link_label)},
+                                   {"link", escape_html(page.link)},
                                }});
 }
 

@@ -26,8 +26,16 @@ Notifications::~Notifications() {
 
 GDBusConnection* Notifications::bus() {
   if (bus_ != nullptr || bus_failed_) return bus_;
+  // A connection of its own: the process's shared one carries the engine's notifications,
+  // which engine_notifications.h rewrites.
   support::GErrorPtr error;
-  bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, support::out(error));
+  support::GChars address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, support::out(error)));
+  if (address)
+    bus_ = g_dbus_connection_new_for_address_sync(
+        address.get(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, support::out(error));
   if (bus_ == nullptr) {
     bus_failed_ = true;
     support::log::lib().warn("no session bus for notifications: {}", error ? error->message : "unknown error");

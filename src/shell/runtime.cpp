@@ -10,11 +10,14 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 #include <fmt/format.h>
@@ -34,6 +37,24 @@ void apply_rendering_workaround() {
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 }
 
+// A page that runs away with memory is stopped before the system is: its web process first
+// drops caches (from a third of the limit on, hard from half), and if it still holds the
+// whole limit it is ended and the view recovers with a fresh one. The limit is 2 GiB, far
+// more than a page of the web app holds in normal use, or half of a smaller machine's memory.
+// The engine looks every 5 s instead of 30, so a fast leak cannot grow for long between looks.
+using MemorySettingsPtr =
+    std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)>;
+MemorySettingsPtr web_process_memory_settings() {
+  constexpr long long kLimitMiB = 2048;
+  const long long physical_mib = static_cast<long long>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE) >> 20;
+  const long long limit = physical_mib > 0 ? std::min(kLimitMiB, physical_mib / 2) : kLimitMiB;
+  MemorySettingsPtr settings(webkit_memory_pressure_settings_new(), &webkit_memory_pressure_settings_free);
+  webkit_memory_pressure_settings_set_memory_limit(settings.get(), static_cast<guint>(limit));
+  webkit_memory_pressure_settings_set_kill_threshold(settings.get(), 1.0);
+  webkit_memory_pressure_settings_set_poll_interval(settings.get(), 5.0);
+  return settings;
+}
+
 // One persistent web context per process, with the engine's usual data locations named
 // explicitly so the cookie store can live beside them: cookies and storage survive restarts.
 WebKitWebContext* create_web_context() {
@@ -43,8 +64,9 @@ WebKitWebContext* create_web_context() {
   auto data = support::GRef<WebKitWebsiteDataManager>::adopt(
       WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
                                                data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr)));
-  WebKitWebContext* context =
-      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), nullptr));
+  const auto memory = web_process_memory_settings();
+  WebKitWebContext* context = WEBKIT_WEB_CONTEXT(g_object_new(
+      WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), "memory-pressure-settings", memory.get(), nullptr));
   webkit_web_context_set_use_system_appearance_for_scrollbars(context, FALSE);
   webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context),
                                                (data_dir / "cookies.sqlite").c_str(),

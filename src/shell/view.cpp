@@ -199,6 +199,9 @@ void View::connect() {
   connect<gboolean(WebKitWebView*, WebKitLoadEvent, char*, GError*)>(
       view_, "load-failed", [this](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error) -> gboolean {
         const std::string failed = uri != nullptr ? uri : "";
+        // Which error it was decides whether a page of the app's own replaces the engine's.
+        support::log::lib().info("window `{}` failed to load {}: {} {} ({})", label_, support::log::excerpt(failed),
+                                 g_quark_to_string(error->domain), error->code, error->message);
         return first(false, [&](ViewHandler& h) { return h.on_load_failed(*this, failed, error); });
       });
   connect<gboolean(WebKitWebView*, char*, GTlsCertificate*, GTlsCertificateFlags)>(

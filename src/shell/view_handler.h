@@ -21,6 +21,7 @@ enum class Stage {
   guard,          // the shell's own: no page reaches the bridge's transport or local content
   bridge,         // the page bridge: numbers the documents, answers the pages' messages
   error_page,     // the offline page: takes failed loads and its own "Try again now" link
+  recovery,       // a renderer that ended: reloads the page, or shows the crash page
   routing,        // the link policy: where navigations and new windows go, pop-ups
   downloads,      // what the view cannot show becomes a download
   notifications,  // the page's notifications and their permission

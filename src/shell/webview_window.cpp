@@ -18,15 +18,19 @@
 namespace wick {
 namespace {
 
-void apply_webview_settings(WebKitWebView* view, const context::WindowConfig& config) {
+void apply_webview_settings(WebKitWebView* view, const context::WindowConfig& config, const context::Config& app) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_webgl(settings, TRUE);
   webkit_settings_set_enable_webaudio(settings, TRUE);
   webkit_settings_set_enable_page_cache(settings, TRUE);
   webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
   webkit_settings_set_enable_developer_extras(settings, config.devtools);
-  // NULL restores the engine's own user agent.
-  webkit_settings_set_user_agent(settings, config.user_agent ? config.user_agent->c_str() : nullptr);
+  // The engine's own user agent names a browser only; the app's name and version after it
+  // let servers tell the desktop app apart. A configured user agent is taken as it is.
+  if (config.user_agent)
+    webkit_settings_set_user_agent(settings, config.user_agent->c_str());
+  else
+    webkit_settings_set_user_agent_with_application_details(settings, app.product_name.c_str(), app.version.c_str());
   if (auto* im = webkit_web_view_get_input_method_context(view))
     webkit_input_method_context_set_enable_preedit(im, FALSE);
   // The engine has no zoom hot keys of its own, so zoomHotkeysEnabled=false needs no
@@ -93,7 +97,7 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create(App& app, const context::Wi
                                                        "user-content-manager", content.get(), nullptr)
                                         : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                                        "user-content-manager", content.get(), nullptr));
-  apply_webview_settings(self->view_, config);
+  apply_webview_settings(self->view_, config, app.config());
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(self->view_));
   gtk_container_add(GTK_CONTAINER(self->window_), overlay);

@@ -186,6 +186,16 @@ class AppTestCase(unittest.TestCase):
         wait_for(lambda: sum("window `main` finished loading" in l for l in process.lines()) >= count,
                  what="main window load")
 
+    def active_window(self):
+        return subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True).stdout.strip()
+
+    def minimize(self, window):
+        """Minimizes `window` and waits until the window manager has moved the focus off it: a
+        request to bring the window back that comes sooner races the manager's own focus
+        change, which may then take the focus from the window just brought back."""
+        subprocess.run(["xdotool", "windowminimize", "--sync", window], check=True)
+        wait_for(lambda: self.active_window() != window, what="the focus to leave the minimized window")
+
     def window_ids(self, pid):
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^Vantle$"],
                              capture_output=True, text=True).stdout

@@ -197,12 +197,12 @@ window.__WICK_INTERNALS__.invoke('plugin:shell|open', {path: 'https://example.co
         self.click(window)
         wait_for(lambda: len(self.visible_windows(app.pid)) == 2, what="the pop-up window")
         self.screenshot("popup.png")
-        messages = wait_for(lambda: len(m := self.messages()) == 2 and m, what="two messages from the pop-up")
+        # Each message reaches the server by a fetch of its own, so in either order.
+        messages = dict(wait_for(lambda: len(m := self.messages()) == 2 and m, what="two messages from the pop-up"))
         # The pop-up has the bridge, and as a remote page in another window it may call nothing.
-        self.assertEqual(messages[0][0], "bridge:Command plugin:shell|open not allowed by ACL")
-        self.assertEqual(messages[1][0], "signed-in:" + self.other.origin)
+        self.assertIn("bridge:Command plugin:shell|open not allowed by ACL", messages)
         # The cookie the pop-up got is the main window's too.
-        self.assertEqual(messages[1][1], "session=s3cret")
+        self.assertEqual(messages.get("signed-in:" + self.other.origin), "session=s3cret")
         self.may_close.set()
         wait_for(lambda: len(self.visible_windows(app.pid)) == 1, what="the pop-up closing itself")
         self.assertEqual(self.other.paths(), ["/signin", "/may-close"])

@@ -81,14 +81,13 @@ class HandOverTest(AppTestCase):
 
     def test_link_from_second_launch_lands_in_the_running_window(self):
         owner, window = self.start_owner()
-        subprocess.run(["xdotool", "windowminimize", "--sync", window], check=True)
+        self.minimize(window)
         self.hand_over("vantle://chat/c/42?ref=mail#top")
         target = harness.ORIGIN + "/c/42?ref=mail"
         # Once through the link event, once through the hand-over's own step.
         wait_for(lambda: self.navigations(owner) == [target, target], what="two navigations")
         wait_for(lambda: "/c/42?ref=mail" in self.server.paths(), what="the server to see the page")
-        wait_for(lambda: subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
-                                        text=True).stdout.strip() == window, what="the window to be focused")
+        wait_for(lambda: self.active_window() == window, what="the window to be focused")
         self.assertTrue(any('second instance launched with args=["' in l and 'vantle://chat/c/42?ref=mail#top"]' in l
                             for l in owner.lines()))
         self.assertIsNone(owner.poll())

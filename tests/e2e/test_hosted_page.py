@@ -1,6 +1,8 @@
 """What the hosted web application sees of the shell: the bridge globals, the refusal of
-every command (it is remote content), and the local content it may fetch."""
+every command (it is remote content), the local content it may fetch, and the app's name in
+the user agent."""
 import json
+import os
 import urllib.parse
 
 import harness
@@ -40,6 +42,14 @@ class HostedPageTest(AppTestCase):
         # A cross-origin fetch that succeeds proves Access-Control-Allow-Origin named this
         # origin: pages cannot read that header themselves.
         self.assertEqual(reports["local"], {"status": 200, "type": "text/html", "bars": True})
+
+    def test_the_user_agent_is_the_engines_with_the_app_after_it(self):
+        app = self.launch()
+        self.wait_loaded(app)
+        with self.server.lock:
+            agent = self.server.requests[0][1]["User-Agent"]
+        self.assertTrue(agent.startswith("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/"), agent)
+        self.assertTrue(agent.endswith(" Vantle/" + os.environ["VANTLE_VERSION"]), agent)
 
 
 if __name__ == "__main__":

@@ -30,9 +30,6 @@ class PageTestCase(BrowsingTestCase):
     def wait_report(self, text, server=None):
         wait_for(lambda: text in self.reports(server), what=f"the page's report {text!r}; got {self.reports(server)}")
 
-    def active_window(self):
-        return subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True).stdout.strip()
-
     def preferences(self):
         with open(os.path.join(self.home, "config", harness.IDENTIFIER, "preferences.json")) as f:
             return json.load(f)
@@ -59,7 +56,7 @@ n.onclick = () => report('clicked');
         wait_for(lambda: len(notifications.lines) == 2, what="the page's notification")
         self.assertEqual(notifications.lines[1], f"notify 1 Vantle|{harness.IDENTIFIER}|t|b|default,Open")
 
-        subprocess.run(["xdotool", "windowminimize", "--sync", window], check=True)
+        self.minimize(window)
         notifications.invoke(1, "default")
         self.wait_report("clicked")
         wait_for(lambda: self.active_window() == window, what="the window to be focused")

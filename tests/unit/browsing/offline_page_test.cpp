@@ -8,9 +8,8 @@ namespace browsing {
 namespace {
 
 TEST(OfflinePage, SaysWhatHappenedAndRunsNoScript) {
-  GError refused{G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, const_cast<char*>("Connection refused")};
   const auto page =
-      render_offline_page(unreachable_for_error("app.vantle.test", &refused), "https://app.vantle.test/c/42");
+      render_offline_page(unreachable_for("app.vantle.test", UnreachableKind::refused), "https://app.vantle.test/c/42");
   EXPECT_NE(page.find("<h1>Vantle can&#39;t be reached</h1>"), std::string::npos);
   EXPECT_NE(page.find("<p>app.vantle.test refused the connection.</p>"), std::string::npos);
   EXPECT_NE(page.find("Retrying…"), std::string::npos);
@@ -21,8 +20,7 @@ TEST(OfflinePage, SaysWhatHappenedAndRunsNoScript) {
 
 TEST(OfflinePage, EscapesEverythingFromTheFailedAddress) {
   const std::string hostile = "https://x.test/\"><script>alert(1)</script>{{detail}}'";
-  GError lost{G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, const_cast<char*>("not found")};
-  const auto page = render_offline_page(unreachable_for_error("<b>x</b>", &lost), hostile);
+  const auto page = render_offline_page(unreachable_for("<b>x</b>", UnreachableKind::name_not_found), hostile);
   EXPECT_EQ(page.find("<script>"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   EXPECT_NE(page.find("&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;{{detail}}&#39;"), std::string::npos);
@@ -30,11 +28,10 @@ TEST(OfflinePage, EscapesEverythingFromTheFailedAddress) {
 }
 
 TEST(OfflinePage, Reasons) {
-  GError timeout{G_IO_ERROR, G_IO_ERROR_TIMED_OUT, const_cast<char*>("")};
-  EXPECT_EQ(unreachable_for_error("h", &timeout).detail, "h took too long to answer.");
-  GError tls{G_TLS_ERROR, G_TLS_ERROR_HANDSHAKE, const_cast<char*>("")};
-  EXPECT_EQ(unreachable_for_error("h", &tls).detail, "The secure connection to h failed.");
-  EXPECT_EQ(unreachable_for_error("", nullptr).detail, "The server cannot be reached right now.");
+  EXPECT_EQ(unreachable_for("h", UnreachableKind::timed_out).detail, "h took too long to answer.");
+  EXPECT_EQ(unreachable_for("h", UnreachableKind::secure_connection_failed).detail,
+            "The secure connection to h failed.");
+  EXPECT_EQ(unreachable_for("", UnreachableKind::refused).detail, "The server refused the connection.");
   EXPECT_EQ(unreachable_for_status("h", 503).detail, "h is unavailable at the moment (503 Service Unavailable).");
   EXPECT_TRUE(unreachable_for_status("h", 502).retrying);
 
