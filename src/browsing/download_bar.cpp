@@ -53,42 +53,59 @@ bool is_empty(GtkWidget* rows) {
   return empty;
 }
 
-}  // namespace
-
-DownloadRow::DownloadRow(WebKitWebView* view, const std::string& name, std::function<void()> on_cancel)
-    : on_cancel_(std::move(on_cancel)) {
-  GtkBox* rows = rows_of(view);
-  if (rows == nullptr) return;
-  row_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  g_object_ref_sink(row_);
-  GtkWidget* label = gtk_label_new(name.c_str());
+GtkWidget* name_label(const std::string& text) {
+  GtkWidget* label = gtk_label_new(text.c_str());
   gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
   gtk_label_set_max_width_chars(GTK_LABEL(label), 40);
   gtk_label_set_xalign(GTK_LABEL(label), 0);
+  return label;
+}
+
+// The button's handler goes with the button, after a click that removes its row.
+GtkWidget* button(const char* label, std::function<void()> on_click) {
+  GtkWidget* made = gtk_button_new_with_label(label);
+  support::connect<void(GtkButton*)>(made, "clicked", [on_click = std::move(on_click)](GtkButton*) { on_click(); });
+  return made;
+}
+
+// A row of `parts` in the bar of `view`, with a reference of its own (the window may go
+// first); nullptr where the view has no bar.
+GtkWidget* add_row(WebKitWebView* view, std::initializer_list<GtkWidget*> parts) {
+  GtkBox* rows = rows_of(view);
+  if (rows == nullptr) {
+    for (GtkWidget* part : parts) g_object_unref(g_object_ref_sink(part));
+    return nullptr;
+  }
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  g_object_ref_sink(row);
+  for (GtkWidget* part : parts) gtk_box_pack_start(GTK_BOX(row), part, FALSE, FALSE, 0);
+  gtk_box_pack_start(rows, row, FALSE, FALSE, 0);
+  gtk_widget_show_all(row);
+  gtk_revealer_set_reveal_child(revealer_of(GTK_WIDGET(rows)), TRUE);
+  return row;
+}
+
+void remove_row(GtkWidget* row) {
+  if (row == nullptr) return;
+  GtkWidget* rows = gtk_widget_get_parent(row);
+  gtk_widget_destroy(row);
+  if (rows != nullptr && is_empty(rows)) gtk_revealer_set_reveal_child(revealer_of(rows), FALSE);
+  g_object_unref(row);
+}
+
+}  // namespace
+
+DownloadRow::DownloadRow(WebKitWebView* view, const std::string& name, std::function<void()> on_cancel) {
   progress_ = gtk_progress_bar_new();
   gtk_widget_set_size_request(progress_, 200, -1);
   gtk_widget_set_valign(progress_, GTK_ALIGN_CENTER);
   amount_ = gtk_label_new("0%");
   gtk_label_set_width_chars(GTK_LABEL(amount_), 9);
   gtk_label_set_xalign(GTK_LABEL(amount_), 1);
-  GtkWidget* cancel = gtk_button_new_with_label("Cancel");
-  support::connect<void(GtkButton*)>(cancel, "clicked", [this](GtkButton*) {
-    if (on_cancel_) on_cancel_();
-  });
-  for (GtkWidget* part : {label, progress_, amount_, cancel}) gtk_box_pack_start(GTK_BOX(row_), part, FALSE, FALSE, 0);
-  gtk_box_pack_start(rows, row_, FALSE, FALSE, 0);
-  gtk_widget_show_all(row_);
-  gtk_revealer_set_reveal_child(revealer_of(GTK_WIDGET(rows)), TRUE);
+  row_ = add_row(view, {name_label(name), progress_, amount_, button("Cancel", std::move(on_cancel))});
 }
 
-DownloadRow::~DownloadRow() {
-  if (row_ == nullptr) return;
-  // The button's handler points here: it goes with the row.
-  GtkWidget* rows = gtk_widget_get_parent(row_);
-  gtk_widget_destroy(row_);
-  if (rows != nullptr && is_empty(rows)) gtk_revealer_set_reveal_child(revealer_of(rows), FALSE);
-  g_object_unref(row_);
-}
+DownloadRow::~DownloadRow() { remove_row(row_); }
 
 void DownloadRow::update(std::uint64_t received, std::optional<std::uint64_t> total) {
   if (row_ == nullptr || gtk_widget_get_parent(row_) == nullptr) return;
@@ -102,5 +119,14 @@ void DownloadRow::update(std::uint64_t received, std::optional<std::uint64_t> to
     gtk_label_set_text(GTK_LABEL(amount_), size.get());
   }
 }
+
+DownloadQuestion::DownloadQuestion(WebKitWebView* view, const std::string& name, std::function<void()> on_save,
+                                   std::function<void()> on_discard) {
+  // Saving is the last button, where a confirming answer sits in the desktop's dialogs.
+  row_ = add_row(view, {name_label(fmt::format("This page wants to download {}", name)),
+                        button("Discard", std::move(on_discard)), button("Save", std::move(on_save))});
+}
+
+DownloadQuestion::~DownloadQuestion() { remove_row(row_); }
 
 }  // namespace browsing

@@ -1,7 +1,8 @@
 #pragma once
-// The download progress shown over a window's page: a small native bar at the bottom of the
-// view's overlay, one row per running download with its name, how far it is and a cancel
-// button. The bar is there while a row is. UI thread only.
+// The downloads shown over a window's page: a small native bar at the bottom of the view's
+// overlay, one row per running download with its name, how far it is and a cancel button,
+// and one per question about a download the page started on its own. The bar is there while
+// a row is. UI thread only.
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
@@ -27,7 +28,24 @@ class DownloadRow {
   GtkWidget* row_ = nullptr;  // a reference of our own: the window may go first
   GtkWidget* progress_ = nullptr;
   GtkWidget* amount_ = nullptr;
-  std::function<void()> on_cancel_;
+};
+
+// "This page wants to download NAME" with Save and Discard.
+class DownloadQuestion {
+ public:
+  // Adds the question to the bar of the window that shows `view`; one of the callbacks runs
+  // on the user's answer.
+  DownloadQuestion(WebKitWebView* view, const std::string& name, std::function<void()> on_save,
+                   std::function<void()> on_discard);
+  ~DownloadQuestion();  // takes the question away
+  DownloadQuestion(const DownloadQuestion&) = delete;
+  DownloadQuestion& operator=(const DownloadQuestion&) = delete;
+
+  // False when the view is in no window with a bar to ask in.
+  bool shown() const { return row_ != nullptr; }
+
+ private:
+  GtkWidget* row_ = nullptr;
 };
 
 }  // namespace browsing

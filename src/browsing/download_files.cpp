@@ -1,15 +1,19 @@
 #include "browsing/download_files.h"
 
 #include "browsing/download_names.h"
+#include "support/fd.h"
+#include "support/log.h"
 #include "support/xdg.h"
 
 #include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace browsing {
@@ -37,14 +41,29 @@ std::filesystem::path download_directory() {
   return home ? *home / "Downloads" : std::filesystem::path(g_get_home_dir()) / "Downloads";
 }
 
-std::filesystem::path partial_path_for(const std::filesystem::path& dir, std::string_view name,
-                                       const std::set<std::filesystem::path>& held) {
-  std::error_code ignored;
-  for (unsigned n = 0;; ++n) {
+support::Result<PartialFile> PartialFile::create(const std::filesystem::path& dir, std::string_view name) {
+  for (unsigned n = 0; n <= kMaxNumber; ++n) {
     auto candidate = dir / fmt::format("{}{}", numbered_name(name, n), kPartialSuffix);
-    if (n == kMaxNumber || (!held.contains(candidate) && !std::filesystem::exists(candidate, ignored)))
-      return candidate;
+    if (struct stat beside{}; ::lstat(fmt::format("{}{}", candidate.string(), kEngineSuffix).c_str(), &beside) == 0)
+      continue;
+    // O_EXCL fails on any name that exists, a symbolic link too, and never follows one.
+    support::Fd file(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (file) return PartialFile(std::move(candidate));
+    if (errno != EEXIST)
+      return support::fail(fmt::format("{}: {}", candidate.string(), std::system_category().message(errno)));
   }
+  return support::fail(fmt::format("no free name for {} in {}", name, dir.string()));
+}
+
+void PartialFile::remove() const {
+  struct stat now {};
+  if (::lstat(path_.c_str(), &now) != 0) return;
+  if (!S_ISREG(now.st_mode)) {
+    support::log::lib().warn("left {} alone: it is no longer a partial file", path_.string());
+    return;
+  }
+  if (::unlink(path_.c_str()) != 0 && errno != ENOENT)
+    support::log::lib().warn("could not remove the partial download {}: {}", path_.string(), std::strerror(errno));
 }
 
 support::Result<std::filesystem::path> publish_download(const std::filesystem::path& partial, std::string_view name) {

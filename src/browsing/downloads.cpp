@@ -1,32 +1,27 @@
 #include "browsing/downloads.h"
 
-#include "browsing/download_files.h"
 #include "browsing/download_names.h"
 #include "opener/open.h"
 #include "shell/app.h"
+#include "shell/ui_thread.h"
+#include "shell/view.h"
 #include "shell/webview_window.h"
 #include "support/log.h"
 #include "support/signal.h"
-
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "support/url/url.h"
 
 #include <fmt/format.h>
 
-#include <optional>
+#include <deque>
+#include <ranges>
 
 namespace browsing {
 namespace {
 
 // How often a row's numbers change at most: more is only work for nobody to read.
 constexpr gint64 kProgressInterval = 100 * G_TIME_SPAN_MILLISECOND;
-
-void remove_partial(const std::filesystem::path& partial) {
-  if (!partial.empty() && ::unlink(partial.c_str()) != 0 && errno != ENOENT)
-    support::log::lib().warn("could not remove the partial download {}: {}", partial.string(), std::strerror(errno));
-}
+// How many of a view's latest navigations are kept for the downloads they turn into.
+constexpr std::size_t kRecentNavigations = 16;
 
 // The engine reports a body that the server cut short as finished: a length the server
 // announced and did not deliver makes the download a failure. Only for bodies sent as they
@@ -43,10 +38,65 @@ std::optional<std::string> cut_short(WebKitDownload* download) {
   return fmt::format("the connection ended after {} of {} bytes", received, announced);
 }
 
+// The digest the server announced for the body, when the file holds the body as it was sent:
+// an encoded body is decoded on its way into the file.
+std::optional<ContentDigest> digest_announced(WebKitDownload* download) {
+  auto* response = webkit_download_get_response(download);
+  SoupMessageHeaders* headers = response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
+  if (headers == nullptr) return std::nullopt;
+  const char* encoding = soup_message_headers_get_one(headers, "Content-Encoding");
+  if (encoding != nullptr && g_ascii_strcasecmp(encoding, "identity") != 0) return std::nullopt;
+  const char* header = soup_message_headers_get_list(headers, "Content-Digest");
+  return header != nullptr ? announced_digest(header) : std::nullopt;
+}
+
 std::string file_uri(const std::filesystem::path& path) {
   support::GChars uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
   return uri ? uri.get() : std::string();
 }
+
+std::string origin_of(std::string_view uri) {
+  auto url = support::url::parse(uri);
+  return url ? url->origin() : std::string();
+}
+
+// A view's part in downloads: what it cannot show is downloaded, and its latest
+// navigations are kept, since the engine's download tells neither whether the user's click
+// is behind it nor which document started it.
+class ViewDownloads final : public wick::ViewHandler {
+ public:
+  struct Navigation {
+    std::string target;
+    bool user_gesture = false;
+    bool shell_started = false;
+    std::string initiator_origin;
+  };
+
+  wick::Decision on_navigation(wick::View&, const wick::NavigationFacts& facts) override {
+    // A redirect carries the gesture and the referrer of what it continues, but only the
+    // shell's own load is marked as the shell's: its redirect (which has no referrer)
+    // continues the view's latest navigation.
+    const bool shell_started = facts.shell_started || (facts.redirect && facts.initiator_origin.empty() &&
+                                                       !recent_.empty() && recent_.back().shell_started);
+    recent_.push_back({facts.target, facts.user_gesture, shell_started, facts.initiator_origin});
+    if (recent_.size() > kRecentNavigations) recent_.pop_front();
+    return wick::Decision::pass;
+  }
+
+  wick::Decision on_response(wick::View&, const wick::ResponseFacts& facts) override {
+    return facts.mime_type_supported ? wick::Decision::pass : wick::Decision::download;
+  }
+
+  // The latest navigation to `uri`, if the view saw one lately.
+  const Navigation* navigation_to(std::string_view uri) const {
+    for (const auto& navigation : recent_ | std::views::reverse)
+      if (navigation.target == uri) return &navigation;
+    return nullptr;
+  }
+
+ private:
+  std::deque<Navigation> recent_;
+};
 
 }  // namespace
 
@@ -60,27 +110,19 @@ void Downloads::watch(WebKitWebContext* context) {
       });
 }
 
-namespace {
-
-class UnshownResponses final : public wick::ViewHandler {
- public:
-  wick::Decision on_response(wick::View&, const wick::ResponseFacts& facts) override {
-    return facts.mime_type_supported ? wick::Decision::pass : wick::Decision::download;
-  }
-};
-
-}  // namespace
-
-std::unique_ptr<wick::ViewHandler> Downloads::handler_for(wick::View&) { return std::make_unique<UnshownResponses>(); }
+std::unique_ptr<wick::ViewHandler> Downloads::handler_for(wick::View&) { return std::make_unique<ViewDownloads>(); }
 
 void Downloads::started(WebKitDownload* download) {
-  running_[download].download = support::GRef<WebKitDownload>::ref(download);
+  auto& transfer = running_[download];
+  transfer.download = support::GRef<WebKitDownload>::ref(download);
+  judge(transfer);
   // The signals hold the downloads weakly: one after they are gone does nothing.
   const auto weak = weak_from_this();
   support::connect<gboolean(WebKitDownload*, const char*)>(
       download, "decide-destination", [weak](WebKitDownload* d, const char* suggested) -> gboolean {
-        auto live = weak.lock();
-        return live ? live->choose_destination(d, suggested) : FALSE;
+        // Handled even when the downloads are gone: unhandled, the engine picks a file itself.
+        if (auto live = weak.lock()) live->choose_destination(d, suggested);
+        return TRUE;
       });
   support::connect<void(WebKitDownload*, guint64)>(download, "received-data", [weak](WebKitDownload* d, guint64) {
     if (auto live = weak.lock()) live->progressed(d);
@@ -93,80 +135,177 @@ void Downloads::started(WebKitDownload* download) {
   });
 }
 
+void Downloads::judge(Transfer& transfer) {
+  WebKitDownload* download = transfer.download.get();
+  wick::View* view = wick::View::of(webkit_download_get_web_view(download));
+  const auto* handler = view != nullptr ? view->handler<ViewDownloads>(wick::Stage::downloads) : nullptr;
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  const auto* navigation = handler != nullptr && uri != nullptr ? handler->navigation_to(uri) : nullptr;
+  if (navigation != nullptr) transfer.initiator_origin = navigation->initiator_origin;
+  // A link the desktop handed over is the user's too: the shell loaded it.
+  const bool user_started =
+      navigation != nullptr && (navigation->shell_started || (navigation->user_gesture && view->take_activation()));
+  transfer.start =
+      download_start(user_started, transfer.initiator_origin, view != nullptr ? origin_of(view->committed_uri()) : "");
+}
+
 bool Downloads::choose_destination(WebKitDownload* download, const char* suggested) {
-  auto it = running_.find(download);
-  if (it == running_.end()) return FALSE;
-  auto& transfer = it->second;
-  transfer.name = sanitize_download_name(suggested != nullptr ? suggested : "");
+  auto* transfer = find(download);
+  if (transfer == nullptr) return false;
+  transfer->name = sanitize_download_name(suggested != nullptr ? suggested : "");
+  switch (transfer->start) {
+    case DownloadStart::proceed:
+      begin(*transfer);
+      break;
+    case DownloadStart::ask:
+      ask(*transfer);
+      break;
+    case DownloadStart::refuse:
+      support::log::lib().warn("refused the download of {}: a frame of {} started it without a click or key press",
+                               transfer->name, transfer->initiator_origin);
+      webkit_download_cancel(download);
+      break;
+  }
+  return true;
+}
+
+void Downloads::ask(Transfer& transfer) {
+  WebKitDownload* download = transfer.download.get();
+  const auto weak = weak_from_this();
+  auto save = [weak, download] {
+    auto live = weak.lock();
+    if (auto* asked = live ? live->find(download) : nullptr) {
+      support::log::lib().info("the user saves {}", asked->name);
+      live->begin(*asked);
+    }
+  };
+  auto discard = [weak, download] {
+    auto live = weak.lock();
+    if (auto* asked = live ? live->find(download) : nullptr) {
+      support::log::lib().info("the user discarded {}", asked->name);
+      webkit_download_cancel(download);
+    }
+  };
+  if (auto* view = view_for(download))
+    transfer.question = std::make_unique<DownloadQuestion>(view, transfer.name, std::move(save), std::move(discard));
+  if (!transfer.question || !transfer.question->shown()) {
+    support::log::lib().warn("discarded {}: the page started it on its own and there is no window to ask in",
+                             transfer.name);
+    webkit_download_cancel(download);
+    return;
+  }
+  support::log::lib().info("asking whether to save {}, which the page started on its own", transfer.name);
+}
+
+void Downloads::begin(Transfer& transfer) {
+  WebKitDownload* download = transfer.download.get();
+  transfer.question.reset();
   const auto dir = download_directory();
   std::error_code error;
   std::filesystem::create_directories(dir, error);
-  if (error) {
-    support::log::lib().error("cannot save downloads in {}: {}", dir.string(), error.message());
+  auto partial = error ? support::fail(error.message()) : PartialFile::create(dir, transfer.name);
+  if (!partial) {
+    support::log::lib().error("cannot save downloads in {}: {}", dir.string(), partial.error().message);
     webkit_download_cancel(download);
-    return TRUE;
+    return;
   }
-  transfer.partial = partial_path_for(dir, transfer.name, held_);
-  held_.insert(transfer.partial);
-  // A file that appeared under the partial name meanwhile fails the download, never loses data.
-  webkit_download_set_allow_overwrite(download, FALSE);
-  webkit_download_set_destination(download, file_uri(transfer.partial).c_str());
-  support::log::lib().info("downloading {} into {}", transfer.name, transfer.partial.string());
+  transfer.partial = std::move(*partial);
+  // The engine writes into the file made for it: the name is the download's alone.
+  webkit_download_set_allow_overwrite(download, TRUE);
+  webkit_download_set_destination(download, file_uri(transfer.partial->path()).c_str());
+  support::log::lib().info("downloading {} into {}", transfer.name, transfer.partial->path().string());
   if (auto* view = view_for(download))
     transfer.row = std::make_unique<DownloadRow>(view, transfer.name, [download] { webkit_download_cancel(download); });
-  return TRUE;
 }
 
 void Downloads::progressed(WebKitDownload* download) {
-  auto it = running_.find(download);
-  if (it == running_.end() || !it->second.row) return;
+  auto* transfer = find(download);
+  if (transfer == nullptr || !transfer->row) return;
   const gint64 now = g_get_monotonic_time();
-  if (now - it->second.shown_at < kProgressInterval) return;
-  it->second.shown_at = now;
+  if (now - transfer->shown_at < kProgressInterval) return;
+  transfer->shown_at = now;
   std::optional<std::uint64_t> total;
   if (auto* response = webkit_download_get_response(download))
     if (const auto length = webkit_uri_response_get_content_length(response); length > 0) total = length;
-  it->second.row->update(webkit_download_get_received_data_length(download), total);
+  transfer->row->update(webkit_download_get_received_data_length(download), total);
 }
 
 void Downloads::failed(WebKitDownload* download, const GError* error) {
-  auto it = running_.find(download);
-  if (it == running_.end()) return;
-  it->second.failed = true;
+  auto* transfer = find(download);
+  if (transfer == nullptr) return;
+  transfer->failed = true;
   if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
-    support::log::lib().info("download of {} cancelled", it->second.name);
+    support::log::lib().info("download of {} cancelled", transfer->name);
   else
-    support::log::lib().warn("download of {} failed: {}", it->second.name, error ? error->message : "unknown error");
+    support::log::lib().warn("download of {} failed: {}", transfer->name, error ? error->message : "unknown error");
 }
 
 void Downloads::finished(WebKitDownload* download) {
-  auto it = running_.find(download);
-  if (it == running_.end()) return;
-  auto& transfer = it->second;
-  if (transfer.failed) {
-    remove_partial(transfer.partial);
-  } else if (const auto missing = cut_short(download)) {
-    support::log::lib().warn("download of {} failed: {}", transfer.name, *missing);
-    remove_partial(transfer.partial);
-  } else if (auto saved = publish_download(transfer.partial, transfer.name)) {
-    support::log::lib().info("download saved as {}", saved->string());
-    announce(*saved);
-  } else {
-    support::log::lib().error("could not finish the download {}: {}", transfer.partial.string(), saved.error().message);
-    remove_partial(transfer.partial);
-  }
-  forget(transfer);
+  auto* transfer = find(download);
+  if (transfer == nullptr) return;
+  // A refused or discarded download never had a file.
+  if (!transfer->partial) return forget(download);
+  if (transfer->failed) return discard(download, {});
+  if (const auto missing = cut_short(download)) return discard(download, *missing);
+  if (auto digest = digest_announced(download)) return verify(download, std::move(*digest));
+  publish(download);
 }
+
+void Downloads::verify(WebKitDownload* download, ContentDigest announced) {
+  // A large file takes a while to read: a worker does it, and the download stays running
+  // (and goes with the others at exit) until the answer is back.
+  app_.workers().submit(
+      [weak = weak_from_this(), download, path = find(download)->partial->path(), announced = std::move(announced)] {
+        auto actual = digest_of_file(path, announced.algorithm);
+        std::string problem;
+        if (!actual)
+          problem = fmt::format("its file could not be read: {}", actual.error().message);
+        else if (*actual != announced.value)
+          problem = "its content does not match the digest its server announced";
+        wick::ui::post([weak, download, problem = std::move(problem)] {
+          auto live = weak.lock();
+          if (!live || live->find(download) == nullptr) return;
+          if (problem.empty())
+            live->publish(download);
+          else
+            live->discard(download, problem);
+        });
+      });
+}
+
+void Downloads::publish(WebKitDownload* download) {
+  auto& transfer = *find(download);
+  auto saved = publish_download(transfer.partial->path(), transfer.name);
+  if (!saved) {
+    support::log::lib().error("could not finish the download {}: {}", transfer.partial->path().string(),
+                              saved.error().message);
+    return discard(download, {});
+  }
+  support::log::lib().info("download saved as {}", saved->string());
+  announce(*saved);
+  forget(download);
+}
+
+void Downloads::discard(WebKitDownload* download, std::string_view failure) {
+  auto& transfer = *find(download);
+  if (!failure.empty()) support::log::lib().warn("download of {} failed: {}", transfer.name, failure);
+  transfer.partial->remove();
+  forget(download);
+}
+
+void Downloads::forget(WebKitDownload* download) { running_.erase(download); }
 
 void Downloads::announce(const std::filesystem::path& saved) {
   auto& workers = app_.workers();
   const auto file = file_uri(saved), folder = file_uri(saved.parent_path());
+  // A click on the notification shows where the file is; opening it (a program, perhaps)
+  // is the explicit action.
   notifications_->show({.summary = "Download finished",
                         .body = saved.filename().string(),
                         .category = "transfer.complete",
-                        .actions = {{"default", "Open"}, {"open", "Open"}, {"folder", "Show in Folder"}}},
+                        .actions = {{"default", "Show in Folder"}, {"open", "Open"}, {"folder", "Show in Folder"}}},
                        [&workers, file, folder](std::string_view key) {
-                         const auto& target = key == "folder" ? folder : file;
+                         const auto& target = key == "open" ? file : folder;
                          workers.submit([target] {
                            if (auto opened = opener::open_with_default_opener(target); !opened)
                              support::log::lib().warn("could not open {}: {}", target, opened.error().message);
@@ -180,19 +319,18 @@ WebKitWebView* Downloads::view_for(WebKitDownload* download) const {
   return main ? main->web_view() : nullptr;
 }
 
-void Downloads::forget(Transfer& transfer) {
-  held_.erase(transfer.partial);
-  running_.erase(transfer.download.get());
+Downloads::Transfer* Downloads::find(WebKitDownload* download) {
+  auto it = running_.find(download);
+  return it != running_.end() ? &it->second : nullptr;
 }
 
 void Downloads::cancel_all() {
   // Cancelling may report back at once; those reports find nothing left to do.
   auto running = std::move(running_);
   running_.clear();
-  held_.clear();
   for (auto& [download, transfer] : running) {
     webkit_download_cancel(download);
-    remove_partial(transfer.partial);
+    if (transfer.partial) transfer.partial->remove();
   }
 }
 

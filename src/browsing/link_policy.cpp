@@ -27,12 +27,6 @@ Kind kind_of(const LinkRules& rules, std::string_view uri) {
   return Kind::other;
 }
 
-// Mail and telephone links leave the app only when the user asked: a page's script cannot
-// start the mail program on its own.
-Route mail_or_phone(const Navigation& navigation) {
-  return navigation.link_clicked || navigation.user_gesture ? Route::open_outside : Route::refuse;
-}
-
 }  // namespace
 
 Route route_in_view(const LinkRules& rules, const Navigation& navigation, bool app_window) {
@@ -46,7 +40,7 @@ Route route_in_view(const LinkRules& rules, const Navigation& navigation, bool a
     case Kind::app_link:
       return Route::app_link;
     case Kind::mail_or_phone:
-      return mail_or_phone(navigation);
+      return Route::open_outside;
     case Kind::data:
       // A link with a download attribute saves it, a frame may show it: the engine decides,
       // and refused_as_document keeps it off a window's top level.
@@ -70,7 +64,7 @@ Route route_new_window(const LinkRules& rules, const Navigation& navigation, boo
     case Kind::app_link:
       return Route::app_link;
     case Kind::mail_or_phone:
-      return mail_or_phone(navigation);
+      return Route::open_outside;
     case Kind::shell:
     case Kind::data:
     case Kind::other:
@@ -78,6 +72,8 @@ Route route_new_window(const LinkRules& rules, const Navigation& navigation, boo
   }
   return Route::refuse;
 }
+
+bool starts_outside(Route route) { return route == Route::open_outside || route == Route::app_link; }
 
 bool refused_as_document(std::string_view uri) {
   const auto parsed = support::url::parse(uri);

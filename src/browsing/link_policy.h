@@ -2,8 +2,9 @@
 // Where a navigation goes, decided from what the engine tells about it: the web app's own
 // pages stay in the app, links the user clicks to other sites and mail or telephone links go
 // to the desktop's default handler, `vantle` links are followed as deep links, and anything
-// else (file:, an unknown scheme, a data: document at the top) goes nowhere. Pure: the engine glue is in
-// navigation.cpp.
+// else (file:, an unknown scheme, a data: document at the top) goes nowhere. Whether the user
+// asked for what leaves the page is the glue's to check (starts_outside). Pure: the engine
+// glue is in navigation.cpp.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,6 @@ struct LinkRules {
 struct Navigation {
   std::string_view uri;
   bool link_clicked = false;  // the user followed a link (not a script, form or redirect)
-  bool user_gesture = false;  // started from a click or key press, by a link or a script
   bool form = false;          // a form submission
 };
 
@@ -41,6 +41,10 @@ Route route_in_view(const LinkRules& rules, const Navigation& navigation, bool a
 // with a feature string, such as a size), as sign-in pop-ups do. A new window to the app's own origin without them is
 // loaded by the view that asked ("stay").
 Route route_new_window(const LinkRules& rules, const Navigation& navigation, bool popup_features);
+
+// Whether the route starts something outside the page: the desktop's opener, or a deep link
+// that moves the main window. A page may do that only when the user asked for it.
+bool starts_outside(Route route);
 
 // Whether a document the engine is about to show in a window's main frame must not be shown
 // there: a data: document (frames may show them; downloads of them never get this far).

@@ -16,10 +16,21 @@ namespace {
 // What the link policy reads of a navigation. A redirect continues whatever started it, so a
 // clicked link that the server redirects to an identity provider is not a click there.
 Navigation navigation_of(const wick::NavigationFacts& facts) {
-  return {.uri = facts.target,
-          .link_clicked = facts.link_clicked(),
-          .user_gesture = facts.user_gesture,
-          .form = facts.form()};
+  return {.uri = facts.target, .link_clicked = facts.link_clicked(), .form = facts.form()};
+}
+
+// Whether the user asked for what a page starts outside itself: the engine says a click or
+// key press is behind it, and that press has not started anything yet. A browser's pop-up
+// rule: one start per activation, the first start takes it. Logs a refusal once.
+bool user_asked(wick::View& view, const wick::NavigationFacts& facts) {
+  const char* refusal = !facts.user_gesture       ? "no click or key press of the user started it"
+                        : !view.take_activation() ? "the user's click or key press started something already"
+                                                  : nullptr;
+  if (refusal == nullptr) return true;
+  const auto from = facts.initiator_origin.empty() ? std::string() : " from " + facts.initiator_origin;
+  support::log::lib().warn("refused {}{}{}: {}", facts.new_window ? "a new window for " : "",
+                           support::log::excerpt(facts.target), from, refusal);
+  return false;
 }
 
 // Whether the page asked for a window of its own ("width=…,height=…", as sign-in pop-ups
@@ -60,6 +71,7 @@ class LinkRouter::Handler final : public wick::ViewHandler {
   wick::Decision on_navigation(wick::View& view, const wick::NavigationFacts& facts) override {
     if (!settle(view)) return wick::Decision::ignore;
     const auto route = route_in_view(router_->rules_, navigation_of(facts), view.app_window());
+    if (starts_outside(route) && !user_asked(view, facts)) return wick::Decision::ignore;
     return router_->act(route, facts.target) ? wick::Decision::ignore : wick::Decision::pass;
   }
 
@@ -70,7 +82,9 @@ class LinkRouter::Handler final : public wick::ViewHandler {
     return wick::Decision::ignore;
   }
 
+  // Every new window is a pop-up to the rule above, whatever it turns out to be.
   wick::NewWindow on_new_window(wick::View& view, const wick::NavigationFacts& facts) override {
+    if (!user_asked(view, facts)) return wick::NewWindow::refuse();
     const auto navigation = navigation_of(facts);
     if (needs_window_features(navigation)) {
       WebKitWebView* popup = router_->open_popup(view);
@@ -84,8 +98,9 @@ class LinkRouter::Handler final : public wick::ViewHandler {
       WebKitWebView* popup = router_->open_popup(view);
       return popup != nullptr ? wick::NewWindow::open(popup) : wick::NewWindow::refuse();
     }
+    // The view loads it on the user's behalf: the click that asked for the window is spent.
     if (route == Route::stay)
-      webkit_web_view_load_uri(view.web_view(), facts.target.c_str());
+      view.load_as_shell(facts.target);
     else
       router_->act(route, facts.target);
     return wick::NewWindow::refuse();
@@ -104,10 +119,11 @@ class LinkRouter::Handler final : public wick::ViewHandler {
     const auto pending = std::move(pending_);
     if (!pending) return true;
     const auto asking = pending->asking.get();
+    auto* asking_view = asking ? wick::View::of(asking.get()) : nullptr;
     const auto route = route_new_window(router_->rules_, pending->navigation, asked_for_popup(popup.web_view()));
     if (route == Route::popup) return true;
-    if (route == Route::stay && asking)
-      webkit_web_view_load_uri(asking.get(), pending->uri.c_str());
+    if (route == Route::stay && asking_view != nullptr)
+      asking_view->load_as_shell(pending->uri);
     else
       router_->act(route, pending->uri);
     dropped_ = true;

@@ -5,6 +5,7 @@
 #include "support/gobject_ptr.h"
 #include "support/log.h"
 #include "support/signal.h"
+#include "support/url/url.h"
 
 namespace browsing {
 namespace {
@@ -61,7 +62,9 @@ void WebNotifications::show(wick::View& view, WebKitNotification* notification) 
   auto clicked = support::GRef<WebKitNotification>::ref(notification);
   const char* title = webkit_notification_get_title(notification);
   const char* body = webkit_notification_get_body(notification);
+  const auto page = support::url::parse(view.committed_uri());
   notifications_->show(
+      page ? page->origin() : "null",
       {.summary = title ? title : "", .body = body ? body : "", .category = {}, .actions = {{"default", "Open"}}},
       [weak_view, clicked](std::string_view) {
         auto live = weak_view->get();

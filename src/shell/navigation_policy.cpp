@@ -1,7 +1,6 @@
 #include "shell/navigation_policy.h"
 
 #include "shell/schemes.h"
-#include "shell/view.h"
 #include "support/ascii.h"
 #include "support/log.h"
 
@@ -21,22 +20,20 @@ bool is_scheme(std::string_view uri, std::string_view scheme) {
 
 class NavigationGuard final : public ViewHandler {
  public:
-  Decision on_navigation(View& view, const NavigationFacts& facts) override {
-    return refuse(view, facts) ? Decision::ignore : Decision::pass;
+  Decision on_navigation(View&, const NavigationFacts& facts) override {
+    return refuse(facts) ? Decision::ignore : Decision::pass;
   }
 
   // window.open asks for a new view: the shell never opens one on its own schemes.
-  NewWindow on_new_window(View& view, const NavigationFacts& facts) override {
-    return refuse(view, facts) ? NewWindow::refuse() : NewWindow::pass();
+  NewWindow on_new_window(View&, const NavigationFacts& facts) override {
+    return refuse(facts) ? NewWindow::refuse() : NewWindow::pass();
   }
 
  private:
   // Whether a navigation must be refused; says so in the log when it is.
-  static bool refuse(View& view, const NavigationFacts& facts) {
+  static bool refuse(const NavigationFacts& facts) {
     const std::string_view uri = facts.target;
-    const bool refused =
-        is_scheme(uri, kIpcScheme) ||
-        (is_scheme(uri, kLocalContentScheme) && (facts.new_window || !view.take_shell_navigation(uri, facts.redirect)));
+    const bool refused = is_scheme(uri, kIpcScheme) || (is_scheme(uri, kLocalContentScheme) && !facts.shell_started);
     if (refused) support::log::lib().warn("refused a page's navigation to {}", support::log::excerpt(uri));
     return refused;
   }

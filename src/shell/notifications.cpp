@@ -14,6 +14,7 @@ constexpr char kInterface[] = "org.freedesktop.Notifications";
 struct Shown {
   std::weak_ptr<Notifications> owner;
   Notifications::OnAction on_action;
+  Notifications::OnShown on_shown;
 };
 
 }  // namespace
@@ -50,7 +51,7 @@ GDBusConnection* Notifications::bus() {
   return bus_;
 }
 
-void Notifications::show(const Message& message, OnAction on_action) {
+void Notifications::show(const Message& message, OnAction on_action, OnShown on_shown) {
   GDBusConnection* connection = bus();
   if (connection == nullptr) return;
   GVariantBuilder action_list;
@@ -65,11 +66,11 @@ void Notifications::show(const Message& message, OnAction on_action) {
     g_variant_builder_add(&hints, "{sv}", "category", g_variant_new_string(message.category.c_str()));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(desktop_entry_.c_str()));
   support::GChars escaped(g_markup_escape_text(message.body.c_str(), -1));
-  auto* pending = new Shown{weak_from_this(), std::move(on_action)};
+  auto* pending = new Shown{weak_from_this(), std::move(on_action), std::move(on_shown)};
   g_dbus_connection_call(
       connection, kService, kPath, kInterface, "Notify",
-      g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, desktop_entry_.c_str(), message.summary.c_str(),
-                    escaped.get(), &action_list, &hints, -1),
+      g_variant_new("(susssasa{sv}i)", app_name_.c_str(), message.replaces, desktop_entry_.c_str(),
+                    message.summary.c_str(), escaped.get(), &action_list, &hints, -1),
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Shown> shown(static_cast<Shown*>(data));
@@ -82,12 +83,13 @@ void Notifications::show(const Message& message, OnAction on_action) {
         }
         std::uint32_t id = 0;
         g_variant_get(reply.get(), "(u)", &id);
-        if (auto owner = shown->owner.lock()) owner->on_shown(id, std::move(shown->on_action));
+        if (auto owner = shown->owner.lock()) owner->remember_action(id, std::move(shown->on_action));
+        if (shown->on_shown) shown->on_shown(id);
       },
       pending);
 }
 
-void Notifications::on_shown(std::uint32_t id, OnAction on_action) { shown_[id] = std::move(on_action); }
+void Notifications::remember_action(std::uint32_t id, OnAction on_action) { shown_[id] = std::move(on_action); }
 
 void Notifications::on_signal(std::string_view name, GVariant* parameters) {
   if (name == "ActionInvoked" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {

@@ -4,6 +4,7 @@
 // nothing waits for one. UI thread only.
 #include <gio/gio.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,8 +26,10 @@ class Notifications : public std::enable_shared_from_this<Notifications> {
     std::string body;      // plain text: markup is escaped
     std::string category;  // the service's hint for how to present it; empty for none
     std::vector<Action> actions;
+    std::uint32_t replaces = 0;  // the id of a shown notification this one takes the place of
   };
   using OnAction = std::function<void(std::string_view key)>;
+  using OnShown = std::function<void(std::uint32_t id)>;
 
   // `app_name` is how the service names the sender; `desktop_entry` names the app's desktop
   // entry and its icon, which share the application identifier.
@@ -37,12 +40,12 @@ class Notifications : public std::enable_shared_from_this<Notifications> {
   Notifications& operator=(const Notifications&) = delete;
 
   // Shows the message; `on_action` runs when the user picks one of its actions ("default"
-  // for a click on the notification itself).
-  void show(const Message& message, OnAction on_action);
+  // for a click on the notification itself), `on_shown` with the service's id once it shows.
+  void show(const Message& message, OnAction on_action, OnShown on_shown = {});
 
  private:
   GDBusConnection* bus();
-  void on_shown(std::uint32_t id, OnAction on_action);
+  void remember_action(std::uint32_t id, OnAction on_action);
   void on_signal(std::string_view name, GVariant* parameters);
 
   std::string app_name_;

@@ -7,6 +7,9 @@
 #include "support/signal.h"
 #include "support/url/url.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace wick {
 namespace {
 
@@ -73,15 +76,22 @@ void View::add(Stage stage, std::unique_ptr<ViewHandler> handler) {
   slot = std::move(handler);
 }
 
+bool View::take_activation() { return std::exchange(activation_, false); }
+
 void View::load_as_shell(const std::string& uri) {
-  shell_navigation_ = uri;
+  shell_navigations_.push_back(uri);
   webkit_web_view_load_uri(view_, uri.c_str());
 }
 
 bool View::take_shell_navigation(std::string_view uri, bool redirect) {
-  const bool match = !shell_navigation_.empty() && uri == shell_navigation_ && !redirect;
-  shell_navigation_.clear();
-  return match;
+  if (redirect) return false;
+  const auto mark = std::ranges::find(shell_navigations_, uri);
+  if (mark == shell_navigations_.end()) {
+    shell_navigations_.clear();
+    return false;
+  }
+  shell_navigations_.erase(mark);
+  return true;
 }
 
 template <class Fn>
@@ -101,8 +111,9 @@ R View::first(R pass, Fn&& fn) {
 
 Decision View::decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    const auto facts = navigation_facts(
+    auto facts = navigation_facts(
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)), false);
+    facts.shell_started = take_shell_navigation(facts.target, facts.redirect);
     return first(Decision::pass, [&](ViewHandler& h) { return h.on_navigation(*this, facts); });
   }
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
@@ -210,8 +221,16 @@ void View::connect() {
         const std::string failed = uri != nullptr ? uri : "";
         return first(false, [&](ViewHandler& h) { return h.on_tls_failure(*this, failed, flags); });
       });
+  // These run before the engine hands the event to the page, so the activation is there when
+  // the page acts on it.
+  connect<gboolean(GtkWidget*, GdkEventButton*)>(view_, "button-press-event", [this](GtkWidget*, GdkEventButton*) {
+    activation_ = true;
+    return FALSE;
+  });
   connect<gboolean(GtkWidget*, GdkEventKey*)>(view_, "key-press-event", [this](GtkWidget*, GdkEventKey* event) {
-    return static_cast<gboolean>(first(false, [&](ViewHandler& h) { return h.on_key(*this, *event); }));
+    const bool used = first(false, [&](ViewHandler& h) { return h.on_key(*this, *event); });
+    if (!used && event->keyval != GDK_KEY_Escape) activation_ = true;
+    return static_cast<gboolean>(used);
   });
   connect<gboolean(GtkWidget*, GdkEventScroll*)>(view_, "scroll-event", [this](GtkWidget*, GdkEventScroll* event) {
     return static_cast<gboolean>(first(false, [&](ViewHandler& h) { return h.on_scroll(*this, *event); }));

@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace wick {
 
@@ -48,11 +49,16 @@ class View {
     return dynamic_cast<H*>(handlers_[static_cast<std::size_t>(stage)].get());
   }
 
-  // Loads `uri` as the shell's own navigation, which the guard lets through even where no
-  // page may go (local content).
+  // The user's activation of the view, as a browser counts it: each press of a mouse button
+  // on the view, and each key press there that no handler took (a shortcut of the app's) other
+  // than Escape, gives one. What a page starts outside itself (the desktop's opener, a deep
+  // link, a new window, a download) takes it, so a click starts one such thing however many
+  // the page's script asks for. True when there was one to take.
+  bool take_activation();
+
+  // Loads `uri` as the shell's own navigation (NavigationFacts::shell_started), which the
+  // guard lets through even where no page may go (local content).
   void load_as_shell(const std::string& uri);
-  // Whether the shell started this navigation to `uri` itself; the mark is used once.
-  bool take_shell_navigation(std::string_view uri, bool redirect);
 
  private:
   View(WebKitWebView* view, std::string label, bool app_window, App& app);
@@ -64,6 +70,10 @@ class View {
   template <class R, class Fn>
   R first(R pass, Fn&& fn);
 
+  // Whether the shell started this navigation to `uri` itself. Each of the shell's loads
+  // leaves a mark that its navigation uses up (a hand-over may load the same address twice in
+  // a row); a navigation that is not the shell's ends them all, a redirect leaves them.
+  bool take_shell_navigation(std::string_view uri, bool redirect);
   Decision decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   GtkWidget* create(WebKitNavigationAction* action);
 
@@ -72,7 +82,8 @@ class View {
   bool app_window_;
   App& app_;
   std::string committed_uri_;
-  std::string shell_navigation_;  // local content the shell has just asked the view to load
+  std::vector<std::string> shell_navigations_;  // what the shell has just asked the view to load
+  bool activation_ = false;                     // the user pressed something since the last start
   static constexpr std::size_t kStages = static_cast<std::size_t>(Stage::observers) + 1;
   std::array<std::unique_ptr<ViewHandler>, kStages> handlers_;
 };

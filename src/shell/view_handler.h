@@ -44,10 +44,12 @@ struct NavigationFacts {
   // The origin of the document that started it, from the referrer the engine attaches;
   // empty when the referrer policy withholds it or the shell started the navigation.
   std::string initiator_origin;
+  bool shell_started = false;                // the shell's own load (View::load_as_shell), not a page's
   WebKitNavigationAction* action = nullptr;  // the engine's, for what the facts leave out
 
-  // The user followed a link: not a script, a form or a redirect.
-  bool link_clicked() const { return type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && !redirect; }
+  // The user followed a link: not a script (a script's click on a link is of the same type,
+  // without the gesture), a form or a redirect.
+  bool link_clicked() const { return type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && user_gesture && !redirect; }
   bool form() const {
     return type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED || type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
   }

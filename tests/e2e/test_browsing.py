@@ -2,6 +2,7 @@
 opener (a spy on PATH), sign-in pop-ups are child windows that share the session, downloads
 land in the download directory, and an unreachable app shows the offline page and comes
 back by itself."""
+import base64
 import hashlib
 import json
 import os
@@ -19,7 +20,7 @@ from helpers.notification_service import NotificationService
 
 FILL = bytes(range(256)) * 4096  # 1 MiB
 BIG = 50  # MiB
-BIG_SHA256 = hashlib.sha256(FILL * BIG).hexdigest()
+BIG_DIGEST = hashlib.sha256(FILL * BIG).digest()
 
 # A page whose one link covers the window. Each click runs the next step: a link target
 # (and a window name) set beforehand, or a window.open call. It asks for /ready?N once step
@@ -158,6 +159,92 @@ class LinksTest(BrowsingTestCase):
         self.assertEqual(len(self.spy.calls()), 4)
 
 
+# A page that tries to start things outside itself. On load its script (no click) clicks
+# 100 links that leave the app, ending with one more mail link, and two frames of another
+# origin try on their own; each click of the user runs the next burst of 100 new windows.
+STARTS_PAGE = """<!doctype html><html><head><title>Vantle test app</title><style>
+html, body {margin: 0; height: 100%} iframe {position: fixed; right: 0; bottom: 0; width: 40px; height: 40px}
+</style></head><body><script>
+const other = OTHER;
+function click(href, target) {
+  const a = document.createElement('a');
+  a.href = href;
+  a.target = target || '';
+  document.body.append(a);
+  a.click();
+  a.remove();
+}
+const leaving = [i => ['mailto:someone' + i + '@example.com'], i => ['tel:+4930' + i], i => ['vantle://x/scripted/' + i],
+                 i => [other + '/scripted/' + i, '_blank']];
+for (let i = 0; i < 100; ++i) click(...leaving[i % 4](i));
+setTimeout(() => click('mailto:done@example.com'), 0);
+for (const what of ['vantle', 'mail', 'link']) {
+  const frame = document.createElement('iframe');
+  frame.src = other + '/frame?' + what;
+  document.body.append(frame);
+}
+const bursts = [i => window.open(other + '/tab/' + i), i => click(other + '/link/' + i, '_blank')];
+let clicks = 0;
+document.addEventListener('click', e => {
+  if (!e.isTrusted) return;  // the script's own clicks on links
+  const burst = bursts[clicks++];
+  for (let i = 0; i < 100; ++i) burst(i);
+});
+</script></body></html>"""
+
+FRAME = b"""<!doctype html><body><script>
+const what = location.search.slice(1);
+const a = document.createElement('a');
+document.body.append(a);
+if (what === 'vantle') location = 'vantle://x/framed';
+if (what === 'mail') { a.href = 'mailto:frame@example.com'; a.click(); }
+if (what === 'link') { a.href = '/elsewhere'; a.click(); }
+</script></body>"""
+
+
+class UserGestureTest(BrowsingTestCase):
+    def other_routes(self):
+        return {"/frame": lambda req: (200, {}, FRAME)}
+
+    def setUp(self):
+        super().setUp()
+        self.server.routes["/"] = lambda req: (200, {}, STARTS_PAGE.replace("OTHER", json.dumps(self.other.origin))
+                                               .encode())
+
+    def refusals(self, app, fragment, reason):
+        return [l for l in app.lines() if "refused " in l and fragment in l and l.endswith(reason)]
+
+    def test_only_the_users_click_starts_anything_outside_the_page_and_only_one_thing(self):
+        app, window = self.start()
+        without_click = "no click or key press of the user started it"
+        self.wait_for_line(app, "refused mailto:done@example.com: " + without_click)
+        self.wait_for_line(app, "refused vantle://x/framed: " + without_click)
+        self.wait_for_line(app, "refused mailto:frame@example.com: " + without_click)
+        # The frame's own link took the frame there, and nothing else.
+        wait_for(lambda: "/elsewhere" in self.other.paths(), what="the frame following its link")
+        self.assertTrue(self.refusals(app, "vantle://x/scripted/", without_click))
+        self.assertFalse([l for l in app.lines() if "outside the app" in l or "navigating to deep link" in l])
+        self.assertEqual(self.spy.calls(), [])
+
+        # One click, a hundred window.open: the first leaves, the others are refused.
+        spent = "the user's click or key press started something already"
+        self.click(window)
+        wait_for(lambda: len(self.refusals(app, self.other.origin + "/tab/", spent)) == 99, what="99 refused windows")
+        wait_for(lambda: self.spy.calls() == [[self.other.origin + "/tab/0"]], what="the first window outside")
+        # The same for a hundred links a click handler clicks.
+        self.click(window)
+        wait_for(lambda: len(self.refusals(app, self.other.origin + "/link/", spent)) == 99, what="99 refused links")
+        wait_for(lambda: len(self.spy.calls()) == 2, what="the first link outside")
+        self.assertEqual(self.spy.calls()[1], [self.other.origin + "/link/0"])
+        self.assertEqual(len([l for l in app.lines() if "outside the app" in l]), 2)
+
+        # The window kept its page all along.
+        self.assertEqual({l.split("finished loading ")[1] for l in app.lines() if "window `main` finished loading" in l},
+                         {harness.ORIGIN + "/"})
+        self.assertEqual(self.server.paths(), ["/"])
+        self.assertFalse([p for p in self.other.paths() if not p.startswith(("/frame?", "/elsewhere"))])
+
+
 class PopupTest(BrowsingTestCase):
     SIGNIN = b"""<!doctype html><html><head><title>Sign in</title></head><body><script>
 window.__WICK_INTERNALS__.invoke('plugin:shell|open', {path: 'https://example.com/x'})
@@ -217,15 +304,37 @@ window.__WICK_INTERNALS__.invoke('plugin:shell|open', {path: 'https://example.co
         self.assertEqual(app.finish(), 0)
 
 
-def saving_page(href, name):
-    """A page that saves `href` (a script expression) as `name` through a download link."""
-    return f"""<!doctype html><html><head><title>Vantle test app</title></head><body><script>
-const a = document.createElement('a');
-a.href = {href};
-a.download = '{name}';
-document.body.appendChild(a);
-a.click();
-</script></body></html>""".encode()
+# Downloads a page starts: one of a data: link on its own (a question), one of a blob: link
+# on the user's click (saved at once), and one that a frame of another origin starts on its
+# own (refused).
+BLOBS_PAGE = """<!doctype html><html><head><title>Vantle test app</title></head><body><script>
+function save(href, name) {
+  const a = document.createElement('a');
+  a.href = href;
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+}
+save('data:text/plain;charset=utf-8,from%20data', 'note.txt');
+document.addEventListener('click', () =>
+    save(URL.createObjectURL(new Blob(['from blob'], {type: 'application/octet-stream'})), 'blob.bin'));
+const frame = document.createElement('iframe');
+frame.src = OTHER + '/framed';
+document.body.append(frame);
+</script></body></html>"""
+
+FRAMED_DOWNLOAD = b"<!doctype html><script>location = '/files/framed'</script>"
+
+
+def chunked(parts, ending):
+    """A chunked body of `parts`, then `ending`: the last chunk, a part of one, or nothing."""
+    for part in parts:
+        yield b"%x\r\n" % len(part) + part + b"\r\n"
+    yield ending
+
+
+def content_digest(digest):
+    return "sha-256=:" + base64.b64encode(digest).decode() + ":"
 
 
 def attachment(name):
@@ -233,6 +342,10 @@ def attachment(name):
 
 
 class DownloadsTest(BrowsingTestCase):
+    def other_routes(self):
+        return {"/framed": lambda req: (200, {}, FRAMED_DOWNLOAD),
+                "/files/framed": lambda req: (200, attachment("framed.bin"), b"from a frame")}
+
     def setUp(self):
         super().setUp()
         # The desktop's user-dirs setting names the download directory.
@@ -245,15 +358,20 @@ class DownloadsTest(BrowsingTestCase):
             f.write("[Settings]\ngtk-enable-animations=false\n")
         self.server.routes.update({
             "/files/big": lambda req: (200, attachment("big.bin"), FILL * BIG),
-            "/files/streamed": lambda req: (200, attachment("big.bin"), (FILL for _ in range(BIG))),
+            # The digest tells a complete body without a length from one cut short.
+            "/files/streamed": lambda req: (200, dict(attachment("big.bin"), **{"Content-Digest": content_digest(
+                BIG_DIGEST)}), (FILL for _ in range(BIG))),
             "/files/evil": lambda req: (200, attachment("../../.bashrc"), b"echo hi\n"),
             "/files/cut": lambda req: (200, dict(attachment("cut.bin"), **{"Content-Length": str(8 * len(FILL))}),
                                        iter([FILL])),
             "/files/slow": lambda req: (200, dict(attachment("slow.bin"), **{"Content-Length": str(BIG * len(FILL))}),
                                         self.slow_body()),
-            "/save/data": lambda req: (200, {}, saving_page("'data:text/plain;charset=utf-8,from%20data'", "note.txt")),
-            "/save/blob": lambda req: (200, {}, saving_page(
-                "URL.createObjectURL(new Blob(['from blob'], {type: 'application/octet-stream'}))", "blob.bin")),
+            "/files/chunk-cut": lambda req: (200, dict(attachment("chunked.bin"), **{"Transfer-Encoding": "chunked"}),
+                                             chunked([FILL] * 4, b"%x\r\n" % len(FILL) + FILL[:1000])),
+            "/files/chunk-boundary": lambda req: (200, dict(attachment("boundary.bin"), **{
+                "Transfer-Encoding": "chunked", "Content-Digest": content_digest(hashlib.sha256(FILL * 8).digest())}),
+                                                  chunked([FILL] * 4, b"")),
+            "/blobs": lambda req: (200, {}, BLOBS_PAGE.replace("OTHER", json.dumps(self.other.origin)).encode()),
         })
 
     def slow_body(self):
@@ -271,22 +389,32 @@ class DownloadsTest(BrowsingTestCase):
     def test_downloads_land_complete_under_free_names_and_announce_themselves(self):
         notifications = NotificationService(self.bus.address)
         self.addCleanup(notifications.close)
-        app, _ = self.start()
+        # Links someone left where the first partial files would go, or beside them where the
+        # engine writes, are neither followed nor removed.
+        os.makedirs(self.downloads)
+        os.symlink(os.path.join(self.home, "nowhere"), os.path.join(self.downloads, "big.bin.part"))
+        precious = os.path.join(self.home, "precious")
+        with open(precious, "w") as f:
+            f.write("kept")
+        os.symlink(precious, os.path.join(self.downloads, "big (1).bin.part.wkdownload"))
+        app, window = self.start()
         self.hand_over("vantle://x/files/big")
+        self.wait_for_line(app, "downloading big.bin into " + os.path.join(self.downloads, "big (2).bin.part"))
         self.saved(app, "big.bin")
         self.hand_over("vantle://x/files/streamed")  # no Content-Length this time
         self.saved(app, "big (1).bin")
-        self.assertEqual(self.sha256("big.bin"), BIG_SHA256)
-        self.assertEqual(self.sha256("big (1).bin"), BIG_SHA256)
+        self.assertEqual(self.sha256("big.bin"), BIG_DIGEST.hex())
+        self.assertEqual(self.sha256("big (1).bin"), BIG_DIGEST.hex())
 
         wait_for(lambda: len(notifications.lines) == 3, what="two notifications")
         self.assertEqual(notifications.lines[1:], [
-            f"notify 1 Vantle|{harness.IDENTIFIER}|Download finished|big.bin|default,Open,open,Open,folder,Show in Folder",
-            f"notify 2 Vantle|{harness.IDENTIFIER}|Download finished|big (1).bin|default,Open,open,Open,folder,"
+            f"notify 1 Vantle|{harness.IDENTIFIER}|Download finished|big.bin|default,Show in Folder,open,Open,folder,"
             "Show in Folder",
+            f"notify 2 Vantle|{harness.IDENTIFIER}|Download finished|big (1).bin|default,Show in Folder,open,Open,"
+            "folder,Show in Folder",
         ])
         notifications.invoke(2, "open")
-        notifications.invoke(1, "folder")
+        notifications.invoke(1, "default")
         notifications.invoke(7, "open")  # not ours
         wait_for(lambda: len(self.spy.calls()) == 2, what="the file and the folder opened")
         opened = sorted(urllib.parse.unquote(arg) for call in self.spy.calls() for arg in call)
@@ -295,23 +423,42 @@ class DownloadsTest(BrowsingTestCase):
 
         self.hand_over("vantle://x/files/cut")
         self.wait_for_line(app, "download of cut.bin failed: the connection ended after 1048576 of 8388608 bytes")
-        # One at a time: a second navigation right away would cancel the first before it turns
-        # into a download.
-        self.hand_over("vantle://x/save/data")
-        self.saved(app, "note.txt")
-        self.hand_over("vantle://x/save/blob")
-        self.saved(app, "blob.bin")
+        self.hand_over("vantle://x/files/chunk-cut")
+        self.wait_for_line(app, "download of chunked.bin failed: Connection terminated unexpectedly")
+        # Cut between two chunks, the body looks complete to the engine: only the digest tells.
+        self.hand_over("vantle://x/files/chunk-boundary")
+        self.wait_for_line(app, "download of boundary.bin failed: its content does not match the digest its server "
+                                "announced")
 
-        self.assertEqual(sorted(os.listdir(self.downloads)), sorted(["big.bin", "big (1).bin", "note.txt", "blob.bin"]))
+        # The page's own download asks, and nothing is written before the answer.
+        self.hand_over("vantle://x/blobs")
+        self.wait_for_line(app, "asking whether to save note.txt")
+        self.wait_for_line(app, f"refused the download of framed.bin: a frame of {self.other.origin} started it "
+                                "without a click or key press")
+        self.assertFalse([name for name in os.listdir(self.downloads) if name.startswith("note")])
+        wait_for(lambda: self.last_button(window), what="the download bar")
+        self.screenshot("download-question.png")
+        self.click_last_button(window)
+        self.saved(app, "note.txt")
+        # The user's click saves at once.
+        self.click(window)
+        self.saved(app, "blob.bin")
+        self.assertEqual(sum("asking whether" in l for l in app.lines()), 1)
+
+        self.assertEqual(sorted(os.listdir(self.downloads)), sorted(["big.bin", "big (1).bin", "note.txt", "blob.bin",
+                                                                    "big.bin.part", "big (1).bin.part.wkdownload"]))
+        self.assertTrue(os.path.islink(os.path.join(self.downloads, "big.bin.part")))
+        with open(precious) as f:
+            self.assertEqual(f.read(), "kept")
         with open(os.path.join(self.downloads, "note.txt")) as f:
             self.assertEqual(f.read(), "from data")
         with open(os.path.join(self.downloads, "blob.bin")) as f:
             self.assertEqual(f.read(), "from blob")
 
-    def cancel_button(self, window):
-        """Where the download bar's cancel button is (x, y in the window), or None while there is
-        no bar: the button is the last thing in the dark bar at the bottom of the window,
-        wherever the name's width puts it."""
+    def last_button(self, window):
+        """Where the last button of the download bar's last row is (Cancel, or Save; x, y in the
+        window), or None while there is no bar: the button is the last thing in the dark bar at
+        the bottom of the window, wherever the name's width puts it."""
         row = subprocess.run(["bash", "-c", f"import -window {window} png:- | convert png:- -gravity south "
                               "-crop 0x1+0+20 +repage txt:-"], capture_output=True, text=True, check=True).stdout
         dark = [int(line.split(",")[0]) for line in row.splitlines()[1:]
@@ -321,6 +468,10 @@ class DownloadsTest(BrowsingTestCase):
         height = int(dict(l.split("=") for l in subprocess.run(
             ["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout.split())["HEIGHT"])
         return max(dark) - 35, height - 20
+
+    def click_last_button(self, window):
+        x, y = wait_for(lambda: self.last_button(window), what="the download bar")
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"], check=True)
 
     def test_progress_shows_and_a_cancelled_download_leaves_nothing(self):
         app, window = self.start()
@@ -336,9 +487,9 @@ class DownloadsTest(BrowsingTestCase):
 
         self.hand_over("vantle://x/files/slow")
         self.wait_for_line(app, "downloading slow.bin")
-        x, y = wait_for(lambda: self.cancel_button(window), what="the download bar")
+        wait_for(lambda: self.last_button(window), what="the download bar")
         self.screenshot("download-progress.png")
-        subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"], check=True)
+        self.click_last_button(window)
         self.wait_for_line(app, "download of slow.bin cancelled")
         wait_for(lambda: os.listdir(self.downloads) == [], what="no file left")
 

@@ -45,7 +45,10 @@ class NotificationsTest(PageTestCase):
         self.server.routes["/"] = lambda req: (200, {}, page("""
 report('permission:' + Notification.permission);
 const n = new Notification('t', {body: 'b'});
-n.onclick = () => report('clicked');
+n.onclick = () => {
+  report('clicked');
+  for (let i = 0; i < 100; ++i) new Notification('loop ' + i);
+};
 """))
 
     def test_the_app_notifies_from_the_first_load_and_a_click_brings_it_back(self):
@@ -60,17 +63,31 @@ n.onclick = () => report('clicked');
         notifications.invoke(1, "default")
         self.wait_report("clicked")
         wait_for(lambda: self.active_window() == window, what="the window to be focused")
+
+        # A hundred in a loop: what is left of the origin's three turns in five seconds (all
+        # three once the first notification is older), then the latest in place of the one before.
+        wait_for(lambda: any("|loop 99|" in l for l in notifications.lines),
+                 what=f"the coalesced notification; got {notifications.lines[-3:]}")
+        loop = [l for l in notifications.lines if "|loop " in l]
+        self.assertIn(len(loop), (3, 4))
+        self.assertEqual([l.split("|")[2] for l in loop], [f"loop {i}" for i in range(len(loop) - 1)] + ["loop 99"])
+        self.assertEqual(loop[-1].split()[1], loop[-2].split()[1])
+        self.assertEqual(sum("notifies more than 3 times in 5 s" in l for l in app.lines()), 1)
         self.quit(app)
 
 
 class OtherOriginTest(PageTestCase):
-    """A page of another origin, in a pop-up the app opened, may neither notify nor capture."""
+    """A page of another origin, in a pop-up the app opened or in a frame the app's page did
+    not delegate the microphone to, may neither notify nor capture."""
 
     def other_routes(self):
         return {"/elsewhere": lambda req: (200, {}, page("""
 Notification.requestPermission().then(p => report('notifications:' + p));
 navigator.mediaDevices.getUserMedia({audio: true}).then(() => report('microphone:allowed'),
                                                         e => report('microphone:' + e.name));
+""")), "/frame": lambda req: (200, {}, page("""
+navigator.mediaDevices.getUserMedia({audio: true}).then(() => report('framed microphone:allowed'),
+                                                        e => report('framed microphone:' + e.name));
 """))}
 
     def setUp(self):
@@ -78,10 +95,14 @@ navigator.mediaDevices.getUserMedia({audio: true}).then(() => report('microphone
         target = self.other.origin + "/elsewhere"
         self.server.routes["/"] = lambda req: (200, {}, page(
             f"document.getElementById('a').onclick = () => window.open('{target}', 'x', 'width=400,height=300');",
-            "<style>a {display: block; position: fixed; inset: 0}</style><a id='a'>open</a>"))
+            "<style>a {display: block; position: fixed; inset: 0}</style><a id='a'>open</a>"
+            f"<iframe src='{self.other.origin}/frame'></iframe>"))
 
     def test_other_origins_are_refused_without_a_question(self):
         app, window = self.start()
+        # The engine refuses a frame the page did not delegate the microphone to before the app
+        # is asked (its question never says which frame asks).
+        self.wait_report("framed microphone:NotAllowedError", self.other)
         self.click(window)
         self.wait_report("notifications:denied", self.other)
         self.wait_report("microphone:NotAllowedError", self.other)

@@ -1,8 +1,8 @@
 // A stand-in desktop notification service for end-to-end tests: owns
 // org.freedesktop.Notifications on the session bus, prints
 // "notify <id> <app name>|<app icon>|<summary>|<body>|<actions>" (actions joined by ",") for every Notify call and
-// answers with the id, and emits ActionInvoked for each line "invoke <id> <action>" it reads on standard input. It
-// prints "ready" once it owns the name and ends when standard input closes.
+// answers with the id (a replacement keeps the id it replaces), and emits ActionInvoked for each line "invoke <id>
+// <action>" it reads on standard input. It prints "ready" once it owns the name and ends when standard input closes.
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -41,7 +41,8 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
   while (g_variant_iter_next(actions, "&s", &action)) joined += (joined.empty() ? "" : ",") + std::string(action);
   g_variant_iter_free(actions);
   g_variant_unref(hints);
-  const guint32 id = ++next_id;
+  // A notification that replaces another keeps its id, as desktop notification services do.
+  const guint32 id = replaces != 0 ? replaces : ++next_id;
   std::printf("notify %u %s|%s|%s|%s|%s\n", id, app, icon, summary, body, joined.c_str());
   std::fflush(stdout);
   g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));

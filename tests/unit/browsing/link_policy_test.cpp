@@ -9,40 +9,40 @@ const LinkRules kRules{"https://app.vantle.test", {"vantle"}};
 
 struct Case {
   const char* uri;
-  bool link_clicked, user_gesture, form;
+  bool link_clicked, form;
   Route app_window, popup;
 };
 
 TEST(LinkPolicy, NavigationsInsideAView) {
-  // A redirect or a script never counts as a click (the glue says so), so a sign-in that
-  // walks through an identity provider stays.
+  // A redirect, or a script's click on a link, never counts as the user's click (the glue
+  // says so), so a sign-in that walks through an identity provider stays. Whether the user
+  // asked for what starts outside the page is the glue's to check.
   const Case cases[] = {
-      {"https://app.vantle.test/inbox", true, true, false, Route::stay, Route::stay},
-      {"https://APP.vantle.test:443/x", true, true, false, Route::stay, Route::stay},
-      {"https://idp.example/login", true, true, false, Route::open_outside, Route::stay},
-      {"https://idp.example/login", false, false, false, Route::stay, Route::stay},
-      {"https://idp.example/login", false, true, true, Route::stay, Route::stay},
-      {"http://app.vantle.test/", true, true, false, Route::open_outside, Route::stay},
-      {"https://app.vantle.test:8443/", true, true, false, Route::open_outside, Route::stay},
-      {"mailto:someone@example.com", true, true, false, Route::open_outside, Route::open_outside},
-      {"tel:+4912345", false, true, false, Route::open_outside, Route::open_outside},
-      {"mailto:someone@example.com", false, false, false, Route::refuse, Route::refuse},
-      {"vantle://open/c/42", true, true, false, Route::app_link, Route::app_link},
-      {"vantle://open/c/42", false, false, false, Route::app_link, Route::app_link},
-      {"file:///etc/passwd", true, true, false, Route::refuse, Route::refuse},
-      {"file:///etc/passwd", false, false, false, Route::refuse, Route::refuse},
+      {"https://app.vantle.test/inbox", true, false, Route::stay, Route::stay},
+      {"https://APP.vantle.test:443/x", true, false, Route::stay, Route::stay},
+      {"https://idp.example/login", true, false, Route::open_outside, Route::stay},
+      {"https://idp.example/login", false, false, Route::stay, Route::stay},
+      {"https://idp.example/login", false, true, Route::stay, Route::stay},
+      {"http://app.vantle.test/", true, false, Route::open_outside, Route::stay},
+      {"https://app.vantle.test:8443/", true, false, Route::open_outside, Route::stay},
+      {"mailto:someone@example.com", true, false, Route::open_outside, Route::open_outside},
+      {"tel:+4912345", false, false, Route::open_outside, Route::open_outside},
+      {"vantle://open/c/42", true, false, Route::app_link, Route::app_link},
+      {"vantle://open/c/42", false, false, Route::app_link, Route::app_link},
+      {"file:///etc/passwd", true, false, Route::refuse, Route::refuse},
+      {"file:///etc/passwd", false, false, Route::refuse, Route::refuse},
       // The engine decides about data: (a download, a frame); the document check keeps it off
       // the top level.
-      {"data:text/html,<b>x</b>", true, true, false, Route::stay, Route::stay},
-      {"data:text/html,<b>x</b>", false, false, false, Route::stay, Route::stay},
-      {"zoom-meeting:join?id=1", true, true, false, Route::refuse, Route::refuse},
-      {"about:blank", false, false, false, Route::stay, Route::stay},
-      {"blob:https://app.vantle.test/0b1d", true, true, false, Route::stay, Route::stay},
-      {"wick://localhost/", false, false, false, Route::stay, Route::stay},
-      {"not a url", true, true, false, Route::refuse, Route::refuse},
+      {"data:text/html,<b>x</b>", true, false, Route::stay, Route::stay},
+      {"data:text/html,<b>x</b>", false, false, Route::stay, Route::stay},
+      {"zoom-meeting:join?id=1", true, false, Route::refuse, Route::refuse},
+      {"about:blank", false, false, Route::stay, Route::stay},
+      {"blob:https://app.vantle.test/0b1d", true, false, Route::stay, Route::stay},
+      {"wick://localhost/", false, false, Route::stay, Route::stay},
+      {"not a url", true, false, Route::refuse, Route::refuse},
   };
   for (const auto& c : cases) {
-    const Navigation navigation{c.uri, c.link_clicked, c.user_gesture, c.form};
+    const Navigation navigation{c.uri, c.link_clicked, c.form};
     EXPECT_EQ(route_in_view(kRules, navigation, true), c.app_window) << c.uri << " clicked=" << c.link_clicked;
     EXPECT_EQ(route_in_view(kRules, navigation, false), c.popup) << c.uri << " clicked=" << c.link_clicked;
   }
@@ -75,7 +75,7 @@ TEST(LinkPolicy, NewWindows) {
       {"wick://localhost/", false, false, true, Route::refuse},
   };
   for (const auto& c : cases) {
-    const Navigation navigation{c.uri, c.link_clicked, true, c.form};
+    const Navigation navigation{c.uri, c.link_clicked, c.form};
     EXPECT_EQ(route_new_window(kRules, navigation, c.features), c.route) << c.uri;
   }
 }
@@ -88,12 +88,12 @@ TEST(LinkPolicy, DataDocumentsNeverShowAtTheTop) {
 }
 
 TEST(LinkPolicy, OnlyWindowOpenToAWebPageWaitsForTheFeatures) {
-  EXPECT_TRUE(needs_window_features({"https://idp.example/a", false, true, false}));
-  EXPECT_TRUE(needs_window_features({"http://app.vantle.test/a", false, false, false}));
-  EXPECT_FALSE(needs_window_features({"https://idp.example/a", true, true, false}));
-  EXPECT_FALSE(needs_window_features({"https://idp.example/a", false, true, true}));
-  EXPECT_FALSE(needs_window_features({"", false, true, false}));
-  EXPECT_FALSE(needs_window_features({"mailto:a@b.example", false, true, false}));
+  EXPECT_TRUE(needs_window_features({"https://idp.example/a", false, false}));
+  EXPECT_TRUE(needs_window_features({"http://app.vantle.test/a", false, false}));
+  EXPECT_FALSE(needs_window_features({"https://idp.example/a", true, false}));
+  EXPECT_FALSE(needs_window_features({"https://idp.example/a", false, true}));
+  EXPECT_FALSE(needs_window_features({"", false, false}));
+  EXPECT_FALSE(needs_window_features({"mailto:a@b.example", false, false}));
 }
 
 }  // namespace
