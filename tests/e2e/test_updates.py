@@ -17,7 +17,7 @@ import harness
 from harness import AppTestCase, wait_for
 from helpers.notification_service import NotificationService
 
-MANIFEST_PATH = "/desktop/updater/latest.json"
+MANIFEST_PATH = harness.UPDATE_MANIFEST_PATH
 PACKAGE_PATH = "/desktop/9.9.9/vantle-desktop_9.9.9_amd64.deb"
 NOTES = "Faster start."
 SIGNING_KEY = os.environ.get("VANTLE_UPDATE_SIGNING_KEY", "")
