@@ -36,6 +36,8 @@ class Handler final : public wick::ViewHandler {
     webkit_web_view_load_alternate_html(view.web_view(), page.c_str(), uri.c_str(), nullptr);
   }
 
+  bool shows_stand_in_page() const override { return crash_page_ != CrashPage::none; }
+
   // The crash page's own load commits first; the next commit is a page the user asked for.
   void on_load_changed(wick::View&, WebKitLoadEvent event) override {
     if (event != WEBKIT_LOAD_COMMITTED) return;

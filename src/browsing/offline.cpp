@@ -77,6 +77,9 @@ class OfflinePages::Handler final : public wick::ViewHandler {
     return true;
   }
 
+  // A retry leaves the page on screen until another page commits.
+  bool shows_stand_in_page() const override { return state_ != OfflineState::online; }
+
   void on_load_changed(wick::View& view, WebKitLoadEvent event) override {
     if (event == WEBKIT_LOAD_STARTED) step(OfflineEvent::load_started);
     if (event == WEBKIT_LOAD_COMMITTED)

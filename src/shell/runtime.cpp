@@ -1,5 +1,6 @@
 #include "shell/runtime.h"
 
+#include "shell/last_page.h"
 #include "shell/local_content.h"
 #include "shell/tray.h"
 #include "shell/ui_thread.h"
@@ -101,6 +102,9 @@ support::Result<std::unique_ptr<Runtime>> Builder::build(context::GeneratedConte
   std::unique_ptr<Runtime> runtime(new Runtime());
   runtime->app_ = std::make_unique<App>(std::move(context), std::move(args));
   runtime->extensions_ = std::move(extensions_);
+  auto last_pages = std::make_unique<LastPages>();
+  runtime->last_pages_ = last_pages.get();
+  runtime->extensions_.push_back(std::move(last_pages));
   runtime->setup_ = std::move(setup_);
   App& app = *runtime->app_;
 
@@ -117,6 +121,27 @@ support::Result<std::unique_ptr<Runtime>> Builder::build(context::GeneratedConte
 Runtime::~Runtime() = default;
 
 void Runtime::create_startup_windows() {
+  std::vector<std::weak_ptr<WebviewWindow>> windows;
+  for (const auto& config : app_->config().windows) {
+    if (!config.create) continue;
+    auto window = WebviewWindow::create_frame(*app_, config, extensions_,
+                                              [this](const std::string& label) { on_window_destroyed(label); });
+    last_pages_->cover(*app_, *window);
+    app_->add_window(window);
+    for (const auto& plugin : app_->plugins()) plugin->on_window_ready(*app_, window);
+    if (config.visible) window->show();
+    windows.push_back(window);
+  }
+  // The windows map and show the last page's picture on this turn; the engine starts on the next.
+  ui::post([this, windows = std::move(windows)] {
+    attach_startup_views(windows);
+    if (setup_)
+      if (auto done = setup_(*app_); !done)
+        support::panic(fmt::format("Failed to setup app: {}", done.error().message));
+  });
+}
+
+void Runtime::attach_startup_views(const std::vector<std::weak_ptr<WebviewWindow>>& windows) {
   web_context_ = create_web_context();
   for (const auto& extension : extensions_) extension->on_web_context(web_context_, *app_);
   register_local_content_scheme(web_context_, [this](WebKitWebView* view) {
@@ -126,14 +151,8 @@ void Runtime::create_startup_windows() {
       if (shown_in != nullptr && config.label == shown_in->label()) return origin_of_start_url(config.url);
     return std::string();
   });
-  for (const auto& config : app_->config().windows) {
-    if (!config.create) continue;
-    auto window = WebviewWindow::create(*app_, config, web_context_, extensions_,
-                                        [this](const std::string& label) { on_window_destroyed(label); });
-    app_->add_window(window);
-    for (const auto& plugin : app_->plugins()) plugin->on_window_ready(*app_, window);
-    if (config.visible) window->show();
-  }
+  for (const auto& weak : windows)
+    if (auto window = weak.lock(); window && window->gtk_window() != nullptr) window->attach_view(web_context_);
 }
 
 void Runtime::on_window_destroyed(const std::string& label) {
@@ -168,12 +187,7 @@ void Runtime::run() {
           return G_SOURCE_CONTINUE;
         },
         nullptr);
-  ui::post([this] {
-    create_startup_windows();
-    if (setup_)
-      if (auto done = setup_(*app_); !done)
-        support::panic(fmt::format("Failed to setup app: {}", done.error().message));
-  });
+  ui::post([this] { create_startup_windows(); });
   gtk_main();
   app_->run_exit_work();
   support::end_process(0);

@@ -13,7 +13,9 @@
 
 namespace wick {
 
+class LastPages;
 class Runtime;
+class WebviewWindow;
 
 class Builder {
  public:
@@ -39,18 +41,22 @@ class Runtime {
   ~Runtime();
   App& app() { return *app_; }
 
-  // Runs the event loop: creates the start-up windows and runs the set-up hook on its first
-  // turn, and ends the process with status 0 once the last window is closed.
+  // Runs the event loop: shows the start-up windows on its first turn, starts the engine in
+  // them and runs the set-up hook on the next, and ends the process with status 0 once the
+  // last window is closed.
   [[noreturn]] void run();
 
  private:
   friend class Builder;
   Runtime() = default;
+  // The start-up windows come in two turns: the windows with their covers, then the engine.
   void create_startup_windows();
+  void attach_startup_views(const std::vector<std::weak_ptr<WebviewWindow>>& windows);
   void on_window_destroyed(const std::string& label);
 
   std::unique_ptr<App> app_;
   std::vector<std::unique_ptr<WebviewExtension>> extensions_;
+  LastPages* last_pages_ = nullptr;  // one of extensions_
   Builder::SetupHook setup_;
   WebKitWebContext* web_context_ = nullptr;  // lives until the process ends
 };

@@ -76,6 +76,10 @@ void View::add(Stage stage, std::unique_ptr<ViewHandler> handler) {
   slot = std::move(handler);
 }
 
+bool View::shows_stand_in_page() const {
+  return std::ranges::any_of(handlers_, [](const auto& handler) { return handler && handler->shows_stand_in_page(); });
+}
+
 bool View::take_activation() { return std::exchange(activation_, false); }
 
 void View::load_as_shell(const std::string& uri) {

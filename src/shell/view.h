@@ -42,6 +42,10 @@ class View {
   // view's own address moves ahead of it as soon as a navigation starts.
   const std::string& committed_uri() const { return committed_uri_; }
 
+  // Whether a handler shows a page of its own in place of the one the view was asked for
+  // (shell/view_handler.h): what the view shows is not the web app's.
+  bool shows_stand_in_page() const;
+
   // Adds the handler of `stage`; each stage has at most one handler per view.
   void add(Stage stage, std::unique_ptr<ViewHandler> handler);
   template <class H>
@@ -84,7 +88,7 @@ class View {
   std::string committed_uri_;
   std::vector<std::string> shell_navigations_;  // what the shell has just asked the view to load
   bool activation_ = false;                     // the user pressed something since the last start
-  static constexpr std::size_t kStages = static_cast<std::size_t>(Stage::observers) + 1;
+  static constexpr std::size_t kStages = static_cast<std::size_t>(Stage::last_page) + 1;
   std::array<std::unique_ptr<ViewHandler>, kStages> handlers_;
 };
 

@@ -28,6 +28,7 @@ enum class Stage {
   media,          // camera, microphone and screen permissions
   input,          // keys and scrolling: zoom and reload
   observers,      // what only watches: the unread count
+  last_page,      // the picture of the page kept for the next start, and the start's cover
 };
 
 // A handler's answer to a policy decision. `pass` leaves it to the next handler; when every
@@ -101,6 +102,9 @@ class ViewHandler {
   // "key-press-event" and "scroll-event" of the view: true when the handler used the event.
   virtual bool on_key(View&, const GdkEventKey&) { return false; }
   virtual bool on_scroll(View&, const GdkEventScroll&) { return false; }
+  // True while the handler shows a page of its own in place of the one the view was asked
+  // for (the offline page, the crash page), or is loading it.
+  virtual bool shows_stand_in_page() const { return false; }
   // Observed by every handler, in stage order.
   virtual void on_load_changed(View&, WebKitLoadEvent) {}
   virtual void on_title_changed(View&) {}

@@ -85,39 +85,53 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create(App& app, const context::Wi
                                                      const std::vector<std::unique_ptr<WebviewExtension>>& extensions,
                                                      std::function<void(const std::string&)> on_destroyed,
                                                      WebKitWebView* related) {
+  auto self = create_frame(app, config, extensions, std::move(on_destroyed));
+  self->attach_view(web_context, related);
+  return self;
+}
+
+std::shared_ptr<WebviewWindow> WebviewWindow::create_frame(
+    App& app, const context::WindowConfig& config, const std::vector<std::unique_ptr<WebviewExtension>>& extensions,
+    std::function<void(const std::string&)> on_destroyed) {
   std::shared_ptr<WebviewWindow> self(new WebviewWindow(config.label));
   self->app_ = &app;
+  self->config_ = config;
   self->on_destroyed_ = std::move(on_destroyed);
   self->extensions_ = &extensions;
   self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   configure_gtk_window(self->window_, config, app.context().window_icon);
-
-  auto content = support::GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  self->view_ = WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                                       "user-content-manager", content.get(), nullptr)
-                                        : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                                       "user-content-manager", content.get(), nullptr));
-  apply_webview_settings(self->view_, config, app.config());
-  GtkWidget* overlay = gtk_overlay_new();
-  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(self->view_));
-  gtk_container_add(GTK_CONTAINER(self->window_), overlay);
-  gtk_widget_show(overlay);
-  auto& view = View::attach(self->view_, config.label, related == nullptr, app);
-  for (const auto& extension : extensions) extension->on_webview(view, content.get());
+  self->overlay_ = GTK_OVERLAY(gtk_overlay_new());
+  gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->overlay_));
+  gtk_widget_show(GTK_WIDGET(self->overlay_));
   // The signal holds a weak pointer: GTK may destroy the window after the last owner let go.
   support::connect<void(GtkWidget*)>(self->window_, "destroy", [weak = std::weak_ptr<WebviewWindow>(self)](GtkWidget*) {
     if (auto window = weak.lock()) {
       window->window_ = nullptr;
+      window->overlay_ = nullptr;
       window->view_ = nullptr;
       window->app_->events().emit_window_event({.kind = WindowEvent::Kind::destroyed, .label = window->label_});
       if (window->on_destroyed_) window->on_destroyed_(window->label_);
     }
   });
-
   self->connect_window_events();
-  if (!related) view.load_as_shell(config.url);
-  gtk_widget_show(GTK_WIDGET(self->view_));
   return self;
+}
+
+void WebviewWindow::attach_view(WebKitWebContext* web_context, WebKitWebView* related) {
+  auto content = support::GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  view_ = WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                                 content.get(), nullptr)
+                                  : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                                 "user-content-manager", content.get(), nullptr));
+  apply_webview_settings(view_, config_, app_->config());
+  gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_));
+  auto& view = View::attach(view_, config_.label, related == nullptr, *app_);
+  for (const auto& extension : *extensions_) extension->on_webview(view, content.get());
+  if (!related) view.load_as_shell(pending_navigation_.value_or(config_.url));
+  pending_navigation_.reset();
+  gtk_widget_show(GTK_WIDGET(view_));
+  // A window shown before its view had nothing to give the keyboard focus to.
+  if (gtk_window_get_focus(window_) == nullptr) gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
 void WebviewWindow::connect_window_events() {
@@ -184,7 +198,10 @@ void WebviewWindow::on_ui(std::function<void(WebviewWindow&)> fn) {
 
 void WebviewWindow::navigate(const support::url::Url& url) {
   on_ui([href = url.href()](WebviewWindow& w) {
-    if (auto* view = View::of(w.view_)) view->load_as_shell(href);
+    if (auto* view = View::of(w.view_))
+      view->load_as_shell(href);
+    else
+      w.pending_navigation_ = href;
   });
 }
 

@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace wick {
@@ -33,6 +35,13 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
                                                const std::vector<std::unique_ptr<WebviewExtension>>& extensions,
                                                std::function<void(const std::string& label)> on_destroyed,
                                                WebKitWebView* related = nullptr);
+  // The two halves of create, for a start that maps the window before the engine is up: the
+  // window with its overlay and no view, then its view. A navigation asked for in between
+  // is the view's first load instead of the start page.
+  static std::shared_ptr<WebviewWindow> create_frame(App& app, const context::WindowConfig& config,
+                                                     const std::vector<std::unique_ptr<WebviewExtension>>& extensions,
+                                                     std::function<void(const std::string& label)> on_destroyed);
+  void attach_view(WebKitWebContext* web_context, WebKitWebView* related = nullptr);
   ~WebviewWindow() override;
 
   const std::string& label() const override { return label_; }
@@ -58,6 +67,8 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   void hide_notice() override;
 
   GtkWindow* gtk_window() const { return window_; }
+  GtkOverlay* overlay() const { return overlay_; }
+  // nullptr until attach_view.
   WebKitWebView* web_view() const { return view_; }
 
   // Opens a pop-up that this window's page asked for (UI thread): a child window whose view
@@ -86,8 +97,11 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
 
   App* app_ = nullptr;
   std::string label_;
-  GtkWindow* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
-  WebKitWebView* view_ = nullptr;  // child of window_
+  context::WindowConfig config_;
+  GtkWindow* window_ = nullptr;                    // owned by GTK's toplevel list until destroyed
+  GtkOverlay* overlay_ = nullptr;                  // child of window_
+  WebKitWebView* view_ = nullptr;                  // child of overlay_
+  std::optional<std::string> pending_navigation_;  // asked for before the view existed
   std::function<void(const std::string&)> on_destroyed_;
   const std::vector<std::unique_ptr<WebviewExtension>>* extensions_ = nullptr;  // the runtime's, lives until exit
   int width_ = -1, height_ = -1, x_ = G_MININT, y_ = G_MININT;                  // last reported, physical pixels

@@ -58,12 +58,12 @@ Result<> sync_directory(const std::filesystem::path& dir) {
 
 }  // namespace
 
-Result<> write_file_atomically(const std::filesystem::path& path, std::string_view contents) {
+Result<> write_file_atomically(const std::filesystem::path& path, std::string_view contents, mode_t mode) {
   std::filesystem::path temporary;
   int raw = -1;
   for (int attempt = 0; attempt < 8 && raw < 0; ++attempt) {
     temporary = temporary_beside(path);
-    raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (raw < 0 && errno != EEXIST) break;
   }
   if (raw < 0) return os_error("cannot create", temporary);

@@ -3,6 +3,8 @@
 // never a truncated or partly written file.
 #include "support/error.h"
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string_view>
 
@@ -10,8 +12,9 @@ namespace support {
 
 // Writes `contents` to a fresh temporary file beside `path`, flushes it to disk, renames it
 // over `path` and flushes the directory entry. The file is created with permissions 0666
-// before the process's file-creation mask. On failure `path` is untouched and the temporary
-// file is removed; the error carries the operating system's text.
-Result<> write_file_atomically(const std::filesystem::path& path, std::string_view contents);
+// before the process's file-creation mask, or `mode` for a file only its owner may read. On
+// failure `path` is untouched and the temporary file is removed; the error carries the
+// operating system's text.
+Result<> write_file_atomically(const std::filesystem::path& path, std::string_view contents, mode_t mode = 0666);
 
 }  // namespace support

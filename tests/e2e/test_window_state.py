@@ -59,6 +59,9 @@ class WindowStateTest(AppTestCase):
         app = self.launch()
         [window] = wait_for(lambda: self.window_ids(app.pid), what="visible window")
         wait_for(lambda: frame_extents(window), what="window frame")
+        # The window maps before the engine starts, and the engine's start holds the UI thread
+        # a moment: window events queued meanwhile are read against the window's state after it.
+        self.wait_loaded(app)
         return app, window
 
     def settle(self, window, expected):

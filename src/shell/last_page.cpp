@@ -1,0 +1,189 @@
+#include "shell/last_page.h"
+
+#include "shell/app.h"
+#include "shell/view.h"
+#include "shell/webview_window.h"
+#include "shell/worker_pool.h"
+#include "support/log.h"
+#include "support/signal.h"
+
+#include <chrono>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace wick {
+namespace {
+
+// How long after a load finished the page counts as settled: the web app draws its content
+// from scripts that run after the load.
+constexpr guint kSettleSeconds = 2;
+
+// Resolves once the document has been parsed and two frames have been drawn since: the first
+// frame after the parse has then reached the screen.
+constexpr char kPaintProbe[] = R"(return new Promise(painted => {
+  const twoFrames = () => requestAnimationFrame(() => requestAnimationFrame(() => painted(true)));
+  if (document.readyState === "loading")
+    document.addEventListener("DOMContentLoaded", twoFrames, {once: true});
+  else
+    twoFrames();
+});)";
+// Its own script world: the page's scripts neither see nor disturb it.
+constexpr char kProbeWorld[] = "wick-last-page";
+
+using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+class Keeper final : public ViewHandler {
+ public:
+  Keeper(View& view, GtkWindow* window, LastPageStore store, std::unique_ptr<LastPageCover> cover)
+      : view_(view),
+        window_(window),
+        store_(std::move(store)),
+        cover_(std::move(cover)),
+        cancellable_(support::GRef<GCancellable>::adopt(g_cancellable_new())) {
+    window_signals_.push_back(
+        support::connect<gboolean(GtkWidget*, GdkEvent*)>(window, "focus-out-event", [this](GtkWidget*, GdkEvent*) {
+          take();
+          return FALSE;
+        }));
+    window_signals_.push_back(support::connect<void(GtkWidget*)>(window, "hide", [this](GtkWidget*) { take(); }));
+  }
+
+  ~Keeper() override {
+    g_cancellable_cancel(cancellable_.get());
+    if (settle_timer_ != 0) g_source_remove(settle_timer_);
+    if (auto window = window_.get())
+      for (const auto id : window_signals_) g_signal_handler_disconnect(window.get(), id);
+  }
+
+  void on_load_changed(View&, WebKitLoadEvent event) override {
+    if (event == WEBKIT_LOAD_STARTED) stop_settle_timer();
+    if (event == WEBKIT_LOAD_COMMITTED && cover_) reveal_once_painted();
+    if (event == WEBKIT_LOAD_FINISHED) {
+      stop_settle_timer();
+      settle_timer_ = g_timeout_add_seconds_full(
+          G_PRIORITY_DEFAULT, kSettleSeconds,
+          [](gpointer data) -> gboolean {
+            auto& self = *static_cast<Keeper*>(data);
+            self.settle_timer_ = 0;
+            self.take();
+            return G_SOURCE_REMOVE;
+          },
+          this, nullptr);
+    }
+  }
+
+  void on_web_process_terminated(View&, WebKitWebProcessTerminationReason) override {
+    // No paint is coming from that process; what recovers the view paints over whatever shows.
+    reveal();
+  }
+
+ private:
+  void stop_settle_timer() {
+    if (settle_timer_ != 0) g_source_remove(std::exchange(settle_timer_, 0));
+  }
+
+  void reveal() {
+    if (!cover_) return;
+    cover_.reset();
+    support::log::lib().info("window `{}` shows its live page", view_.label());
+  }
+
+  void reveal_once_painted() {
+    webkit_web_view_call_async_javascript_function(
+        view_.web_view(), kPaintProbe, -1, nullptr, kProbeWorld, nullptr, cancellable_.get(),
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          support::GErrorPtr error;
+          auto value = support::GRef<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(source), result, support::out(error)));
+          if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // the keeper is gone
+          // Without an answer (scripts off, the document replaced) the cover comes off at once
+          // rather than stay up.
+          static_cast<Keeper*>(data)->reveal();
+        },
+        this);
+  }
+
+  // Takes the picture of what the view shows now, or forgets the kept one when that is not the
+  // web app's own page.
+  void take() {
+    if (cover_) return;  // the live page has not painted: the window still shows the old picture
+    if (view_.shows_stand_in_page()) {
+      write([store = store_, label = view_.label()] {
+        store.forget();
+        support::log::lib().info("forgot the picture of window `{}`: it shows a page of the app's own", label);
+      });
+      return;
+    }
+    GtkWidget* widget = GTK_WIDGET(view_.web_view());
+    if (!gtk_widget_get_mapped(widget)) return;
+    struct Request {
+      Keeper* self;
+      LastPage page;
+    };
+    auto request = std::make_unique<Request>(Request{this, LastPage{.width = gtk_widget_get_allocated_width(widget),
+                                                                    .height = gtk_widget_get_allocated_height(widget),
+                                                                    .scale = gtk_widget_get_scale_factor(widget),
+                                                                    .taken_at = std::chrono::system_clock::now()}});
+    webkit_web_view_get_snapshot(
+        view_.web_view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable_.get(),
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          const std::unique_ptr<Request> answered(static_cast<Request*>(data));
+          support::GErrorPtr error;
+          const SurfacePtr surface(
+              webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, support::out(error)),
+              &cairo_surface_destroy);
+          if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // the keeper is gone
+          answered->self->keep(surface.get(), std::move(answered->page));
+        },
+        request.release());
+  }
+
+  // Writes the snapshot the engine answered with, unless the view changed size or left the
+  // web app's page meanwhile.
+  void keep(cairo_surface_t* surface, LastPage page) {
+    if (surface == nullptr || view_.shows_stand_in_page()) return;
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    if (width != page.width * page.scale || height != page.height * page.scale) return;
+    page.pixels = support::GRef<GdkPixbuf>::adopt(gdk_pixbuf_get_from_surface(surface, 0, 0, width, height));
+    if (!page.pixels) return;
+    write([store = store_, label = view_.label(), page = std::move(page)] {
+      if (auto saved = store.save(page); !saved)
+        support::log::lib().warn("could not keep the picture of window `{}`: {}", label, saved.error().message);
+      else
+        support::log::lib().info("kept the picture of window `{}`", label);
+    });
+  }
+
+  void write(std::function<void()> job) { writer_.submit(std::move(job)); }
+
+  View& view_;  // owns this
+  support::GWeak<GtkWindow> window_;
+  std::vector<gulong> window_signals_;
+  LastPageStore store_;
+  std::unique_ptr<LastPageCover> cover_;
+  support::GRef<GCancellable> cancellable_;
+  guint settle_timer_ = 0;
+  // One thread, so the pictures reach the disk in the order they were taken.
+  WorkerPool writer_{"wick-last-page", 1};
+};
+
+}  // namespace
+
+void LastPages::cover(App& app, WebviewWindow& window) {
+  auto store = LastPageStore::for_window(app.config().identifier, window.label());
+  covers_[window.label()] = std::make_unique<LastPageCover>(
+      window.gtk_window(), window.overlay(), store.load(std::chrono::system_clock::now()), window.label());
+}
+
+void LastPages::on_webview(View& view, WebKitUserContentManager*) {
+  if (!view.app_window()) return;
+  auto cover = covers_.extract(view.label());
+  view.add(Stage::last_page,
+           std::make_unique<Keeper>(view, GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view.web_view()))),
+                                    LastPageStore::for_window(view.app().config().identifier, view.label()),
+                                    cover ? std::move(cover.mapped()) : nullptr));
+}
+
+}  // namespace wick

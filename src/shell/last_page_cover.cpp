@@ -1,0 +1,70 @@
+#include "shell/last_page_cover.h"
+
+#include "support/log.h"
+#include "support/signal.h"
+
+#include <memory>
+#include <utility>
+
+namespace wick {
+namespace {
+
+// The background of the app's loading page (assets/index.html), which the web app shares.
+constexpr double kBackground[] = {1.0, 1.0, 1.0};
+
+using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+}  // namespace
+
+LastPageCover::LastPageCover(GtkWindow* window, GtkOverlay* overlay, std::optional<LastPage> picture, std::string label)
+    : window_(support::GRef<GtkWindow>::ref(window)),
+      area_(support::GRef<GtkWidget>::ref(gtk_drawing_area_new())),
+      picture_(std::move(picture)),
+      label_(std::move(label)) {
+  GtkWidget* area = area_.get();
+  gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
+                                  GDK_SMOOTH_SCROLL_MASK | GDK_POINTER_MOTION_MASK);
+  support::connect<gboolean(GtkWidget*, cairo_t*)>(area, "draw", [this](GtkWidget*, cairo_t* cr) {
+    draw(cr);
+    return TRUE;
+  });
+  for (const char* signal : {"button-press-event", "button-release-event", "scroll-event"})
+    support::connect<gboolean(GtkWidget*, GdkEvent*)>(area, signal, [](GtkWidget*, GdkEvent*) { return TRUE; });
+  support::connect<void(GtkWidget*)>(area, "realize", [](GtkWidget* widget) {
+    auto cursor = support::GRef<GdkCursor>::adopt(gdk_cursor_new_from_name(gtk_widget_get_display(widget), "progress"));
+    gdk_window_set_cursor(gtk_widget_get_window(widget), cursor.get());
+  });
+  // Keys go to the focused widget, the view beneath: the window's own handler runs first.
+  const auto swallow = [](GtkWidget*, GdkEventKey*) { return TRUE; };
+  key_press_ = support::connect<gboolean(GtkWidget*, GdkEventKey*)>(window, "key-press-event", swallow);
+  key_release_ = support::connect<gboolean(GtkWidget*, GdkEventKey*)>(window, "key-release-event", swallow);
+  gtk_overlay_add_overlay(overlay, area);
+  gtk_widget_show(area);
+}
+
+LastPageCover::~LastPageCover() {
+  g_signal_handler_disconnect(window_.get(), key_press_);
+  g_signal_handler_disconnect(window_.get(), key_release_);
+  gtk_widget_destroy(area_.get());
+}
+
+void LastPageCover::draw(cairo_t* cr) {
+  GtkWidget* area = area_.get();
+  const int scale = gtk_widget_get_scale_factor(area);
+  if (picture_ && picture_->fits(gtk_widget_get_allocated_width(area), gtk_widget_get_allocated_height(area), scale)) {
+    const SurfacePtr surface(gdk_cairo_surface_create_from_pixbuf(picture_->pixels.get(), scale, nullptr),
+                             &cairo_surface_destroy);
+    cairo_set_source_surface(cr, surface.get(), 0, 0);
+    cairo_paint(cr);
+    if (!std::exchange(told_picture_, true))
+      support::log::lib().info("window `{}` shows the picture of its last page", label_);
+    return;
+  }
+  cairo_set_source_rgb(cr, kBackground[0], kBackground[1], kBackground[2]);
+  cairo_paint(cr);
+  if (!std::exchange(told_background_, true))
+    support::log::lib().info("window `{}` shows its background until the page paints{}", label_,
+                             picture_ ? ": the picture of its last page was taken at another size" : "");
+}
+
+}  // namespace wick
