@@ -231,12 +231,12 @@ void WebviewWindow::set_focus() {
 
 void WebviewWindow::show_notice(Notice notice, NoticeHandler on_action) {
   on_ui([notice = std::move(notice), on_action = std::move(on_action)](WebviewWindow& w) {
-    wick::show_notice(GTK_OVERLAY(gtk_widget_get_parent(GTK_WIDGET(w.view_))), w.label_, notice, on_action);
+    wick::show_notice(w.overlay_, w.label_, notice, on_action);
   });
 }
 
 void WebviewWindow::hide_notice() {
-  on_ui([](WebviewWindow& w) { wick::hide_notice(GTK_OVERLAY(gtk_widget_get_parent(GTK_WIDGET(w.view_))), w.label_); });
+  on_ui([](WebviewWindow& w) { wick::hide_notice(w.overlay_, w.label_); });
 }
 
 }  // namespace wick
