@@ -44,7 +44,7 @@ class Core {
     const auto rules = rules_for(app);
     const auto& config = app.config();
     router_ = std::make_shared<LinkRouter>(app, rules, options_.follow_app_link);
-    auto notifications = std::make_shared<Notifications>(config.product_name, config.identifier);
+    auto notifications = std::make_shared<wick::Notifications>(config.product_name, config.identifier);
     downloads_ = std::make_shared<Downloads>(app, notifications);
     offline_ = std::make_shared<OfflinePages>();
     web_notifications_ = std::make_shared<WebNotifications>(notifications, rules.app_origin);

@@ -100,7 +100,7 @@ class ViewDownloads final : public wick::ViewHandler {
 
 }  // namespace
 
-Downloads::Downloads(wick::App& app, std::shared_ptr<Notifications> notifications)
+Downloads::Downloads(wick::App& app, std::shared_ptr<wick::Notifications> notifications)
     : app_(app), notifications_(std::move(notifications)) {}
 
 void Downloads::watch(WebKitWebContext* context) {

@@ -10,7 +10,7 @@
 #include "browsing/download_bar.h"
 #include "browsing/download_files.h"
 #include "browsing/download_policy.h"
-#include "browsing/notifications.h"
+#include "shell/notifications.h"
 #include "shell/view_handler.h"
 #include "support/gobject_ptr.h"
 
@@ -31,7 +31,7 @@ namespace browsing {
 
 class Downloads : public std::enable_shared_from_this<Downloads> {
  public:
-  Downloads(wick::App& app, std::shared_ptr<Notifications> notifications);
+  Downloads(wick::App& app, std::shared_ptr<wick::Notifications> notifications);
 
   // Takes every download the context starts.
   void watch(WebKitWebContext* context);
@@ -77,7 +77,7 @@ class Downloads : public std::enable_shared_from_this<Downloads> {
   Transfer* find(WebKitDownload* download);
 
   wick::App& app_;
-  std::shared_ptr<Notifications> notifications_;
+  std::shared_ptr<wick::Notifications> notifications_;
   std::map<WebKitDownload*, Transfer> running_;
 };
 

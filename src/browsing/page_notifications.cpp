@@ -9,8 +9,8 @@ PageNotifications::~PageNotifications() {
     if (state.timer != 0) g_source_remove(state.timer);
 }
 
-void PageNotifications::show(const std::string& origin, Notifications::Message message,
-                             Notifications::OnAction on_action) {
+void PageNotifications::show(const std::string& origin, wick::Notifications::Message message,
+                             wick::Notifications::OnAction on_action) {
   auto& state = origins_[origin];
   const gint64 now = g_get_monotonic_time();
   if (!state.waiting && rate_.take_turn(origin, now)) return send(origin, message, std::move(on_action));
@@ -41,8 +41,8 @@ void PageNotifications::turn_came(const std::string& origin) {
   send(origin, waiting->message, std::move(waiting->on_action));
 }
 
-void PageNotifications::send(const std::string& origin, const Notifications::Message& message,
-                             Notifications::OnAction on_action) {
+void PageNotifications::send(const std::string& origin, const wick::Notifications::Message& message,
+                             wick::Notifications::OnAction on_action) {
   notifications_->show(message, std::move(on_action), [weak = weak_from_this(), origin](std::uint32_t id) {
     if (auto live = weak.lock()) live->origins_[origin].latest = id;
   });

@@ -4,7 +4,7 @@
 // origin's next turn, and then takes the place of the origin's previous notification. A page
 // that notifies in a loop shows a few notifications and one that changes. UI thread only.
 #include "browsing/notification_rate.h"
-#include "browsing/notifications.h"
+#include "shell/notifications.h"
 
 #include <glib.h>
 
@@ -18,18 +18,19 @@ namespace browsing {
 
 class PageNotifications : public std::enable_shared_from_this<PageNotifications> {
  public:
-  explicit PageNotifications(std::shared_ptr<Notifications> notifications) : notifications_(std::move(notifications)) {}
+  explicit PageNotifications(std::shared_ptr<wick::Notifications> notifications)
+      : notifications_(std::move(notifications)) {}
   ~PageNotifications();
   PageNotifications(const PageNotifications&) = delete;
   PageNotifications& operator=(const PageNotifications&) = delete;
 
   // Shows a notification of a page of `origin`, now or at the origin's next turn.
-  void show(const std::string& origin, Notifications::Message message, Notifications::OnAction on_action);
+  void show(const std::string& origin, wick::Notifications::Message message, wick::Notifications::OnAction on_action);
 
  private:
   struct Waiting {
-    Notifications::Message message;
-    Notifications::OnAction on_action;
+    wick::Notifications::Message message;
+    wick::Notifications::OnAction on_action;
   };
   struct Origin {
     std::uint32_t latest = 0;  // the service's id of the origin's latest notification
@@ -37,10 +38,11 @@ class PageNotifications : public std::enable_shared_from_this<PageNotifications>
     guint timer = 0;
   };
 
-  void send(const std::string& origin, const Notifications::Message& message, Notifications::OnAction on_action);
+  void send(const std::string& origin, const wick::Notifications::Message& message,
+            wick::Notifications::OnAction on_action);
   void turn_came(const std::string& origin);
 
-  std::shared_ptr<Notifications> notifications_;
+  std::shared_ptr<wick::Notifications> notifications_;
   NotificationRate rate_;
   std::map<std::string, Origin> origins_;
 };

@@ -16,7 +16,7 @@ namespace browsing {
 
 class WebNotifications : public std::enable_shared_from_this<WebNotifications> {
  public:
-  WebNotifications(std::shared_ptr<Notifications> notifications, std::string app_origin)
+  WebNotifications(std::shared_ptr<wick::Notifications> notifications, std::string app_origin)
       : notifications_(std::make_shared<PageNotifications>(std::move(notifications))),
         app_origin_(std::move(app_origin)) {}
 

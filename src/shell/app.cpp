@@ -1,6 +1,13 @@
 #include "shell/app.h"
 
+#include "support/detached.h"
+#include "support/log.h"
 #include "support/panic.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -66,6 +73,19 @@ void App::run_exit_work() {
 void App::exit_now(int status) {
   run_exit_work();
   support::end_process(status);
+}
+
+support::Result<> App::restart_as(const std::filesystem::path& program) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(program, error))
+    return support::fail(fmt::format("{} cannot be started: it is not a file", program.string()));
+  if (::access(program.c_str(), X_OK) != 0)
+    return support::fail(fmt::format("{} cannot be started: {}", program.string(), std::strerror(errno)));
+  support::log::lib().info("restarting as {}", program.string());
+  run_exit_work();
+  if (auto started = support::start_detached(program.string(), {}); !started)
+    support::log::lib().error("could not start {}: {}", program.string(), started.error().message);
+  support::end_process(0);
 }
 
 }  // namespace wick

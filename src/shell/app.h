@@ -10,6 +10,7 @@
 #include "shell/window.h"
 #include "shell/worker_pool.h"
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,6 +66,12 @@ class App {
   void run_exit_work();
   // The shell's clean-up before an early exit (a handed-over launch), then ends the process.
   [[noreturn]] void exit_now(int status);
+  // Ends this instance and starts `program` (no arguments) in its place, UI thread: the exit
+  // work runs first (the window state is saved, the single-instance name released, so the new
+  // instance does not hand over to this one), then the program starts and this process ends
+  // with status 0. Returns only when `program` is not an executable file, having changed
+  // nothing.
+  support::Result<> restart_as(const std::filesystem::path& program);
 
  private:
   context::GeneratedContext context_;

@@ -81,6 +81,8 @@ std::pair<std::string_view, Json> as_json(const WindowEvent& event) {
       return {window_events::kScaleChange,
               {{"scaleFactor", event.scale_factor},
                {"size", {{"width", event.size.width}, {"height", event.size.height}}}}};
+    case Kind::load_finished:
+      return {window_events::kLoadFinished, nullptr};
   }
   return {"", nullptr};
 }

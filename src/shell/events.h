@@ -48,11 +48,12 @@ inline constexpr std::string_view kDestroyed = "wick://destroyed";             /
 inline constexpr std::string_view kFocus = "wick://focus";                     // null
 inline constexpr std::string_view kBlur = "wick://blur";                       // null
 inline constexpr std::string_view kScaleChange = "wick://scale-change";        // {"scaleFactor", "size"}
+inline constexpr std::string_view kLoadFinished = "wick://load-finished";  // null; the page in the window has loaded
 }  // namespace window_events
 
 // One event of one window, for C++ listeners.
 struct WindowEvent {
-  enum class Kind { resized, moved, close_requested, destroyed, focused, blurred, scale_changed };
+  enum class Kind { resized, moved, close_requested, destroyed, focused, blurred, scale_changed, load_finished };
   Kind kind;
   std::string label;
   PhysicalSize size{};          // resized: the inner size; scale_changed: the window's size

@@ -208,6 +208,8 @@ void View::connect() {
     if (event == WEBKIT_LOAD_FINISHED)
       support::log::lib().debug("window `{}` finished loading {}", label_, webkit_web_view_get_uri(view_));
     each([&](ViewHandler& h) { h.on_load_changed(*this, event); });
+    if (event == WEBKIT_LOAD_FINISHED)
+      app_.events().emit_window_event({.kind = WindowEvent::Kind::load_finished, .label = label_});
   });
   connect<gboolean(WebKitWebView*, WebKitLoadEvent, char*, GError*)>(
       view_, "load-failed", [this](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error) -> gboolean {

@@ -2,6 +2,7 @@
 
 #include "shell/app.h"
 #include "shell/icon_pixbuf.h"
+#include "shell/notice_bar.h"
 #include "shell/ui_thread.h"
 #include "shell/view.h"
 #include "shell/webview_extension.h"
@@ -226,6 +227,16 @@ guint32 presentation_time(GtkWindow* window) {
 
 void WebviewWindow::set_focus() {
   on_ui([](WebviewWindow& w) { gtk_window_present_with_time(w.window_, presentation_time(w.window_)); });
+}
+
+void WebviewWindow::show_notice(Notice notice, NoticeHandler on_action) {
+  on_ui([notice = std::move(notice), on_action = std::move(on_action)](WebviewWindow& w) {
+    wick::show_notice(w.overlay_, w.label_, notice, on_action);
+  });
+}
+
+void WebviewWindow::hide_notice() {
+  on_ui([](WebviewWindow& w) { wick::hide_notice(w.overlay_, w.label_); });
 }
 
 }  // namespace wick

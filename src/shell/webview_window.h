@@ -65,6 +65,8 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   void set_inner_size(PhysicalSize size) override;
   void maximize() override;
   void set_fullscreen(bool fullscreen) override;
+  void show_notice(Notice notice, NoticeHandler on_action) override;
+  void hide_notice() override;
 
   support::Result<bool> has_flag(WindowFlag flag) const override;
   support::Result<std::string> title() const override;

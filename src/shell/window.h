@@ -10,9 +10,11 @@
 #include "support/error.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace support::url {
@@ -52,8 +54,26 @@ enum class Theme { light, dark };
 
 struct MenuEntry;
 
+// What the window's notice bar shows: a line of text over the top of the page, a
+// progress bar when something is under way, and a button for each action, in order.
+struct Notice {
+  struct Progress {
+    std::optional<double> fraction;  // 0 to 1; none: under way, how far unknown
+  };
+  struct Action {
+    std::string key;    // what the action handler receives
+    std::string label;  // what the user reads
+  };
+  std::string text;
+  std::optional<Progress> progress;
+  std::vector<Action> actions;
+};
+
 class Window {
  public:
+  // Runs on the UI thread with the key of the notice's button the user pressed.
+  using NoticeHandler = std::function<void(std::string_view key)>;
+
   virtual ~Window() = default;
 
   virtual const std::string& label() const = 0;
@@ -111,6 +131,11 @@ class Window {
   virtual void set_menu(std::shared_ptr<MenuEntry> menu) = 0;
   // Pops `menu` up at `at` in the client area, or at the pointer.
   virtual void popup_menu(std::shared_ptr<MenuEntry> menu, std::optional<PhysicalPosition> at) = 0;
+
+  // The window's one notice bar: showing a notice replaces the one shown before, keeping
+  // the bar in place (a progress update does not make it flicker).
+  virtual void show_notice(Notice notice, NoticeHandler on_action) = 0;
+  virtual void hide_notice() = 0;
 };
 
 }  // namespace wick

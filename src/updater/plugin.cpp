@@ -3,6 +3,8 @@
 #include "support/log.h"
 #include "support/package_kind.h"
 #include "updater/commands.h"
+#include "updater/log.h"
+#include "updater/update_record.h"
 
 namespace updater {
 
@@ -20,7 +22,16 @@ support::Result<> UpdaterPlugin::setup(wick::App& app) {
       .package_kind = support::installed_package_kind(),
       .install_target = install_target(facts_),
   };
+  if (settings_->active) start_auto_update(app);
   return {};
+}
+
+void UpdaterPlugin::start_auto_update(wick::App& app) {
+  auto record = update_record_path(app.config().identifier);
+  if (!record) log().warn("update checks are not remembered past this run: {}", record.error().message);
+  auto_update_ =
+      std::make_shared<AutoUpdate>(app, *this, record ? std::optional(*record) : std::nullopt, settings_->dialog);
+  auto_update_->start();
 }
 
 std::vector<wick::Command> UpdaterPlugin::commands() { return page_commands(*this); }

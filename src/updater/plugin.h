@@ -2,14 +2,16 @@
 // The "updater" plugin. Set-up reads the updater settings from the configuration record
 // (a section that does not read fails start-up with its text), fixes what the check needs
 // to know of this program (version, package kind, install target) and writes the AppImage
-// warning when it applies. It starts no check: checks run only when a page asks, off the UI
-// thread (see updater/commands.h).
+// warning when it applies. When the section says "active", the app looks for updates by
+// itself (updater/auto_update.h); a page may ask for a check too (updater/commands.h).
 #include "shell/app.h"
 #include "shell/plugin.h"
+#include "updater/auto_update.h"
 #include "updater/check.h"
 #include "updater/install_target.h"
 #include "updater/settings.h"
 
+#include <memory>
 #include <optional>
 
 namespace updater {
@@ -30,9 +32,12 @@ class UpdaterPlugin final : public wick::Plugin {
   support::Result<std::optional<PendingUpdate>> check(const CheckOptions& options) const;
 
  private:
+  void start_auto_update(wick::App& app);
+
   std::optional<Settings> settings_;
   std::optional<Installation> installation_;
   ProcessFacts facts_;
+  std::shared_ptr<AutoUpdate> auto_update_;
 };
 
 }  // namespace updater

@@ -22,10 +22,10 @@ support::Result<const json*> member(const json& object, std::string_view name, s
   return nullptr;
 }
 
-support::Result<bool> flag(const json& object, std::string_view name, std::string_view alias) {
+support::Result<bool> flag(const json& object, std::string_view name, std::string_view alias, bool absent) {
   auto value = member(object, name, alias);
   if (!value) return support::error_of(value);
-  if (!*value) return false;
+  if (!*value) return absent;
   if (!(*value)->is_boolean()) return support::fail(support::json_shape::invalid_type(**value, "a boolean"));
   return (*value)->get<bool>();
 }
@@ -77,16 +77,19 @@ support::Result<Settings> read_settings(const std::optional<nlohmann::json>& sec
   struct Flag {
     std::string_view name, alias;
     bool Settings::*field;
+    bool absent = false;  // the value when the key is missing
   };
-  static constexpr std::array<Flag, 3> kFlags = {{
+  static constexpr std::array<Flag, 5> kFlags = {{
       {"dangerousInsecureTransportProtocol", "dangerous-insecure-transport-protocol",
        &Settings::dangerous_insecure_transport_protocol},
       {"dangerousAcceptInvalidCerts", "dangerous-accept-invalid-certs", &Settings::dangerous_accept_invalid_certs},
       {"dangerousAcceptInvalidHostnames", "dangerous-accept-invalid-hostnames",
        &Settings::dangerous_accept_invalid_hostnames},
+      {"active", {}, &Settings::active},
+      {"dialog", {}, &Settings::dialog, true},
   }};
   for (const auto& f : kFlags) {
-    auto on = flag(value, f.name, f.alias);
+    auto on = flag(value, f.name, f.alias, f.absent);
     if (!on) return support::error_of(on);
     settings.*f.field = *on;
   }

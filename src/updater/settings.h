@@ -23,11 +23,16 @@ struct Settings {
   bool dangerous_accept_invalid_hostnames = false;
   // Settings for Windows: checked when present, not used on Linux.
   std::optional<nlohmann::json> windows;
+  // Whether the app asks for updates by itself, and whether it tells the user of an offer
+  // (else it only logs it).
+  bool active = false;
+  bool dialog = true;
 };
 
 // Reads the section. Keys: "endpoints" (array of URL strings, default empty), "pubkey"
 // (string, required), the three flags each under its camelCase or kebab-case name (boolean,
-// default false), "windows" (object, optional); any other key is ignored. Texts:
+// default false), "windows" (object, optional), "active" (boolean, default false), "dialog"
+// (boolean, default true); any other key is ignored. Texts:
 // "missing field `pubkey`", "duplicate field `dangerousAcceptInvalidCerts`", "invalid type:
 // ..., expected ...", "invalid value: string \"x\", expected <URL parser message>", and
 // kInsecureEndpointError for an endpoint whose scheme is not "https" while the

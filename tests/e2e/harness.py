@@ -22,6 +22,9 @@ IDENTIFIER = os.environ["VANTLE_IDENTIFIER"]
 
 START_PAGE = b"""<!doctype html><html><head><title>Vantle test app</title></head>
 <body><p id="state">loaded</p></body></html>"""
+# The update endpoint at the origin, which the app asks by itself once its first page has
+# loaded. Unless a test serves it, the server answers that there is no update.
+UPDATE_MANIFEST_PATH = "/desktop/updater/latest.json"
 
 
 def wait_for(predicate, timeout=90.0, interval=0.05, what="condition"):
@@ -37,7 +40,8 @@ def wait_for(predicate, timeout=90.0, interval=0.05, what="condition"):
 
 
 class WebServer:
-    """The hosted web application: serves START_PAGE for every GET and records requests.
+    """The hosted web application: serves START_PAGE for every GET (no update at the update
+    endpoint) and records requests.
 
     A route answers (status, headers, body); a body that is not bytes is an iterable of
     chunks, sent as they come with no Content-Length, the connection closed at the end.
@@ -45,7 +49,7 @@ class WebServer:
 
     def __init__(self, routes=None, address=None):
         self.requests = []  # (path, headers)
-        self.routes = routes or {}
+        self.routes = {UPDATE_MANIFEST_PATH: lambda req: (204, {}, b""), **(routes or {})}
         self.lock = threading.Lock()
         server_self = self
 

@@ -241,7 +241,8 @@ class UserGestureTest(BrowsingTestCase):
         # The window kept its page all along.
         self.assertEqual({l.split("finished loading ")[1] for l in app.lines() if "window `main` finished loading" in l},
                          {harness.ORIGIN + "/"})
-        self.assertEqual(self.server.paths(), ["/"])
+        # The app's own update check aside, the origin served the page alone.
+        self.assertEqual([p for p in self.server.paths() if p != harness.UPDATE_MANIFEST_PATH], ["/"])
         self.assertFalse([p for p in self.other.paths() if not p.startswith(("/frame?", "/elsewhere"))])
 
 

@@ -86,6 +86,9 @@ class FakeWindow : public wick::Window {
     record(at ? "popup_menu " + std::to_string(at->x) + "," + std::to_string(at->y) : "popup_menu");
   }
 
+  void show_notice(wick::Notice notice, NoticeHandler) override { (void)record("show_notice " + notice.text); }
+  void hide_notice() override { (void)record("hide_notice"); }
+
   std::vector<std::string> calls() const {
     std::lock_guard guard(lock_);
     return calls_;

@@ -140,7 +140,8 @@ TEST(BundleType, TheAppGroupAnswersFromTheMarker) {
 namespace {
 
 // The configuration record this build compiled in: its "updater" section reads, names the
-// update endpoint on the web origin and carries the VANTLE_UPDATER_PUBKEY build setting.
+// update endpoint on the web origin and carries the VANTLE_UPDATER_PUBKEY and
+// VANTLE_UPDATER_ACTIVE build settings.
 TEST(GeneratedContext, TheUpdaterSectionReadsWithTheBuildsKey) {
   const auto context = context::make_generated_context();
   const auto section = context.config.plugin_section("updater");
@@ -151,8 +152,8 @@ TEST(GeneratedContext, TheUpdaterSectionReadsWithTheBuildsKey) {
   EXPECT_EQ(settings->endpoints[0].href(), std::string(context::web_origin()) + "/desktop/updater/latest.json");
   EXPECT_EQ(settings->pubkey, VANTLE_TEST_UPDATER_PUBKEY);
   EXPECT_EQ(settings->pubkey.size(), 152u);
-  EXPECT_EQ((*section)["active"], true);
-  EXPECT_EQ((*section)["dialog"], true);
+  EXPECT_EQ(settings->active, static_cast<bool>(VANTLE_TEST_UPDATER_ACTIVE));
+  EXPECT_TRUE(settings->dialog);
   // An https origin ships the four keys alone; a loopback http test origin adds the
   // insecure-transport flag so that its endpoint passes the https rule.
   const bool loopback_http = context::web_origin().starts_with("http://");

@@ -25,6 +25,15 @@ TEST(UpdaterSettings, TheShippedShapeReads) {
   EXPECT_FALSE(settings->dangerous_accept_invalid_certs);
   EXPECT_FALSE(settings->dangerous_accept_invalid_hostnames);
   EXPECT_FALSE(settings->windows);
+  EXPECT_TRUE(settings->active);
+  EXPECT_TRUE(settings->dialog);
+}
+
+TEST(UpdaterSettings, WithoutActiveAndDialogTheAppDoesNotCheckByItself) {
+  auto settings = read_settings(json{{"pubkey", kKey}});
+  ASSERT_TRUE(settings) << settings.error().message;
+  EXPECT_FALSE(settings->active);
+  EXPECT_TRUE(settings->dialog);
 }
 
 TEST(UpdaterSettings, FlagsReadUnderEitherName) {
@@ -65,6 +74,7 @@ TEST(UpdaterSettings, FailuresAndTheirTexts) {
        "duplicate field `dangerousInsecureTransportProtocol`"},
       {"flag not a boolean", json{{"pubkey", kKey}, {"dangerous-accept-invalid-hostnames", "yes"}},
        "invalid type: string \"yes\", expected a boolean"},
+      {"active not a boolean", json{{"pubkey", kKey}, {"active", 1}}, "invalid type: integer `1`, expected a boolean"},
       {"endpoints not a list", json{{"pubkey", kKey}, {"endpoints", "https://x/"}},
        "invalid type: string \"https://x/\", expected a sequence"},
       {"endpoint not a string", json{{"pubkey", kKey}, {"endpoints", json::array({1})}},

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace browsing {
+namespace wick {
 
 class Notifications : public std::enable_shared_from_this<Notifications> {
  public:
@@ -56,4 +56,4 @@ class Notifications : public std::enable_shared_from_this<Notifications> {
   std::map<std::uint32_t, OnAction> shown_;  // by the service's notification id
 };
 
-}  // namespace browsing
+}  // namespace wick

@@ -1,9 +1,9 @@
-#include "browsing/notifications.h"
+#include "shell/notifications.h"
 
 #include "support/gobject_ptr.h"
 #include "support/log.h"
 
-namespace browsing {
+namespace wick {
 namespace {
 
 constexpr char kService[] = "org.freedesktop.Notifications";
@@ -28,7 +28,7 @@ Notifications::~Notifications() {
 GDBusConnection* Notifications::bus() {
   if (bus_ != nullptr || bus_failed_) return bus_;
   // A connection of its own: the process's shared one carries the engine's notifications,
-  // which engine_notifications.h rewrites.
+  // which browsing/engine_notifications.h rewrites.
   support::GErrorPtr error;
   support::GChars address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, support::out(error)));
   if (address)
@@ -104,4 +104,4 @@ void Notifications::on_signal(std::string_view name, GVariant* parameters) {
   }
 }
 
-}  // namespace browsing
+}  // namespace wick

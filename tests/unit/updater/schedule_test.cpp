@@ -1,0 +1,93 @@
+// When the app checks for updates by itself and which offers it tells of, against a clock the
+// tests set; and the record of both on disk.
+#include "updater/schedule.h"
+#include "updater/update_record.h"
+
+#include "fixtures/loopback.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+using updater::UpdateRecord;
+using updater::WallClock;
+
+const WallClock::time_point kNow = WallClock::time_point(1767323045s);
+
+UpdateRecord checked_at(WallClock::time_point at) { return {.last_check = at, .put_off = std::nullopt}; }
+
+UpdateRecord put_off(std::string version, WallClock::time_point at) {
+  return {.last_check = kNow, .put_off = UpdateRecord::PutOff{std::move(version), at}};
+}
+
+TEST(UpdateSchedule, ACheckIsDueADayAfterTheLastOne) {
+  struct Case {
+    const char* name;
+    UpdateRecord record;
+    bool due;
+  };
+  const Case cases[] = {
+      {"never checked", {}, true},
+      {"an hour ago", checked_at(kNow - 1h), false},
+      {"a minute short of a day", checked_at(kNow - 24h + 1min), false},
+      {"a day ago", checked_at(kNow - 24h), true},
+      {"three days ago", checked_at(kNow - 72h), true},
+      {"ahead of the clock, which was turned back", checked_at(kNow + 1h), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(updater::check_due(c.record, kNow), c.due) << c.name;
+}
+
+TEST(UpdateSchedule, LaterSilencesThatVersionForAWeekOrUntilANewerOne) {
+  struct Case {
+    const char* name;
+    UpdateRecord record;
+    const char* offered;
+    bool announced;
+  };
+  const Case cases[] = {
+      {"nothing put off", checked_at(kNow), "9.9.9", true},
+      {"put off a day ago", put_off("9.9.9", kNow - 24h), "9.9.9", false},
+      {"put off a minute short of a week", put_off("9.9.9", kNow - 7 * 24h + 1min), "9.9.9", false},
+      {"put off a week ago", put_off("9.9.9", kNow - 7 * 24h), "9.9.9", true},
+      {"a newer version", put_off("9.9.9", kNow - 24h), "9.9.10", true},
+      {"newer by its build alone", put_off("9.9.9", kNow - 24h), "9.9.9+1", true},
+      {"an older one", put_off("9.9.9", kNow - 24h), "9.9.9-rc.1", false},
+      {"put off ahead of the clock", put_off("9.9.9", kNow + 1h), "9.9.9", true},
+      {"the put-off version does not read", put_off("junk", kNow - 24h), "9.9.9", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(updater::should_announce(c.record, *support::semver::parse(c.offered), kNow), c.announced) << c.name;
+}
+
+TEST(UpdateRecordFile, WrittenAndReadAgainAndMadeWhereThereWasNone) {
+  loopback::TempDir dir;
+  const auto path = dir.path() / "config" / "io.vantle.test" / "updates.json";
+  EXPECT_EQ(updater::read_update_record(path), UpdateRecord{});
+  for (const auto& record : {put_off("9.9.9", kNow - 1h), checked_at(kNow), UpdateRecord{}}) {
+    ASSERT_TRUE(updater::write_update_record(path, record));
+    EXPECT_EQ(updater::read_update_record(path), record);
+  }
+}
+
+TEST(UpdateRecordFile, ARecordThatDoesNotReadIsEmpty) {
+  loopback::TempDir dir;
+  const auto path = dir.path() / "updates.json";
+  for (const char* text :
+       {"", "[]", R"({"last_check": "today"})", R"({"last_check": 1e300})", R"({"last_check": 18446744073709551615})",
+        R"({"put_off": {"version": "9.9.9"}})", R"({"put_off": "9.9.9"})"}) {
+    std::ofstream(path) << text;
+    EXPECT_EQ(updater::read_update_record(path), UpdateRecord{}) << text;
+  }
+  // A FIFO in its place would hold a plain read up for good: the start must not wait on it.
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(updater::read_update_record(path), UpdateRecord{});
+}
+
+}  // namespace
