@@ -189,6 +189,13 @@ class AppTestCase(unittest.TestCase):
     def wait_loaded(self, process, count=1):
         wait_for(lambda: sum("window `main` finished loading" in l for l in process.lines()) >= count,
                  what="main window load")
+        # Until the live page has painted, a picture of the last one covers it and takes no input.
+        self.wait_for_line(process, "window `main` shows its live page")
+
+    def main_window(self, pid):
+        """The app's main window: the first it made of those on screen (a dialog the page asks
+        for, also named after the app, may have come up beside it)."""
+        return min(wait_for(lambda: self.window_ids(pid), what="visible window"), key=int)
 
     def active_window(self):
         return subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True).stdout.strip()

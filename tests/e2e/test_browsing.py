@@ -94,7 +94,7 @@ class BrowsingTestCase(AppTestCase):
     def start(self):
         app = self.launch()
         self.wait_loaded(app)
-        [window] = wait_for(lambda: self.window_ids(app.pid), what="visible window")
+        window = self.main_window(app.pid)
         return app, window
 
     def click(self, window):

@@ -61,7 +61,7 @@ class HandOverTest(AppTestCase):
     def start_owner(self, *args):
         owner = self.launch(*args)
         self.wait_loaded(owner)
-        [window] = wait_for(lambda: self.window_ids(owner.pid), what="visible window")
+        window = self.main_window(owner.pid)
         return owner, window
 
     def hand_over(self, *args, env=None):
