@@ -4,7 +4,6 @@
 // post there and hold the window weakly, so a request for a closed window is a no-op.
 #include "context/config.h"
 #include "shell/menu.h"
-#include "shell/ui_thread.h"
 #include "shell/window.h"
 
 #include <gtk/gtk.h>
@@ -105,9 +104,17 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   void on_ui(std::function<void(WebviewWindow&)> fn);
 
   // Runs fn with this window on the UI thread and waits for its answer; fails when the window
-  // is gone.
-  template <class T>
-  support::Result<T> query(std::function<T(const WebviewWindow&)> fn) const;
+  // is gone. Every query takes the one road to the UI thread, wait_on_ui, so an answer type
+  // brings no waiting machinery of its own.
+  template <class T, class F>
+  support::Result<T> query(F fn) const {
+    std::optional<T> answer;
+    if (!wait_on_ui([&fn, &answer](const WebviewWindow& window) { answer = fn(window); }))
+      return support::fail("the window is gone");
+    return std::move(*answer);
+  }
+  // Runs fn with this window on the UI thread and waits for it; false when the window is gone.
+  bool wait_on_ui(const std::function<void(const WebviewWindow&)>& fn) const;
 
   static PhysicalSize inner_size_of(GtkWindow* window);
   static PhysicalPosition outer_position_of(GtkWindow* window);
@@ -131,15 +138,5 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   std::unique_ptr<ShownMenu> menu_bar_;
   GtkWidget* menu_bar_widget_ = nullptr;
 };
-
-template <class T>
-support::Result<T> WebviewWindow::query(std::function<T(const WebviewWindow&)> fn) const {
-  auto weak = weak_from_this();
-  return ui::call([weak, &fn]() -> support::Result<T> {
-    auto self = weak.lock();
-    if (!self || self->window_ == nullptr) return support::fail("the window is gone");
-    return fn(*self);
-  });
-}
 
 }  // namespace wick

@@ -31,6 +31,16 @@ bool compositor_places_windows(GtkWindow* window) {
 
 }  // namespace
 
+bool WebviewWindow::wait_on_ui(const std::function<void(const WebviewWindow&)>& fn) const {
+  auto weak = weak_from_this();
+  return ui::call([&weak, &fn] {
+    auto self = weak.lock();
+    if (!self || self->window_ == nullptr) return false;
+    fn(*self);
+    return true;
+  });
+}
+
 PhysicalSize WebviewWindow::inner_size_of(GtkWindow* window) {
   // Without client-side decorations and shadows, unlike the toplevel's configure size.
   int width = 0, height = 0;
