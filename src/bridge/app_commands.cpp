@@ -23,7 +23,7 @@ std::vector<Command> app_commands(const App& app) {
       // The group's events are a phone's (its back button): a listener here never hears one,
       // so nothing is kept for it.
       {"register_listener", Runs::on_ui_thread,
-       [](const Call& call) -> support::Result<Payload> {
+       +[](const Call& call) -> support::Result<Payload> {
          auto event = call.required<std::string>("event");
          if (!event) return support::error_of(event);
          auto handler = call.channel("handler");
@@ -31,7 +31,7 @@ std::vector<Command> app_commands(const App& app) {
          return nullptr;
        }},
       {"remove_listener", Runs::on_ui_thread,
-       [](const Call& call) -> support::Result<Payload> {
+       +[](const Call& call) -> support::Result<Payload> {
          auto event = call.required<std::string>("event");
          if (!event) return support::error_of(event);
          auto channel_id = call.required<std::uint32_t>("channelId");

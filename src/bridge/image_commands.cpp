@@ -25,7 +25,7 @@ support::Result<std::shared_ptr<Image>> named_image(const Call& call) {
 std::vector<Command> image_commands() {
   return {
       {"new", Runs::on_ui_thread,
-       [](const Call& call) -> Reply {
+       +[](const Call& call) -> Reply {
          auto rgba = call.required<Bytes>("rgba");
          if (!rgba) return support::error_of(rgba);
          auto width = call.required<std::uint32_t>("width");
@@ -36,25 +36,25 @@ std::vector<Command> image_commands() {
        }},
       // Decoding and reading files may take a while: on a worker.
       {"from_bytes", Runs::on_worker,
-       [](const Call& call) -> Reply {
+       +[](const Call& call) -> Reply {
          auto bytes = call.required<Bytes>("bytes");
          if (!bytes) return support::error_of(bytes);
          return added(call, decode_image(*bytes));
        }},
       {"from_path", Runs::on_worker,
-       [](const Call& call) -> Reply {
+       +[](const Call& call) -> Reply {
          auto path = call.required<std::string>("path");
          if (!path) return support::error_of(path);
          return added(call, read_image_file(*path));
        }},
       {"rgba", Runs::on_ui_thread,
-       [](const Call& call) -> Reply {
+       +[](const Call& call) -> Reply {
          auto image = named_image(call);
          if (!image) return support::error_of(image);
          return (*image)->rgba;
        }},
       {"size", Runs::on_ui_thread,
-       [](const Call& call) -> Reply {
+       +[](const Call& call) -> Reply {
          auto image = named_image(call);
          if (!image) return support::error_of(image);
          return size_json({(*image)->width, (*image)->height});

@@ -15,10 +15,23 @@ namespace {
 
 using Reply = support::Result<Payload>;
 
-// The menus shown as menu bars.
-struct MenuBars {
-  std::shared_ptr<MenuEntry> app;
-  std::map<std::string, std::shared_ptr<MenuEntry>, std::less<>> windows;
+// What the group's commands share: the application, the About item's defaults, and the
+// menus shown as menu bars.
+struct Menus {
+  Menus(const App& application, AboutDefaults defaults) : app(application), about(defaults) {}
+
+  // A window shows its own menu as its menu bar, else the application's.
+  void show_menu_bar(const std::string& label) {
+    if (auto window = app.window(label)) {
+      auto own = window_menus.find(label);
+      window->set_menu(own != window_menus.end() ? own->second : app_menu);
+    }
+  }
+
+  const App& app;
+  const AboutDefaults about;
+  std::shared_ptr<MenuEntry> app_menu;
+  std::map<std::string, std::shared_ptr<MenuEntry>, std::less<>> window_menus;
 };
 
 // The menu or submenu the call names.
@@ -128,9 +141,8 @@ std::shared_ptr<MenuEntry> default_menu(const AboutDefaults& about) {
 }
 
 // A command on the entry the call names, answering `answer(entry)`.
-template <class F>
-Command on_entry(std::string name, F answer) {
-  return {std::move(name), Runs::on_ui_thread, [answer = std::move(answer)](const Call& call) -> Reply {
+Command on_entry(std::string name, Reply (*answer)(MenuEntry&, const Call&)) {
+  return {std::move(name), Runs::on_ui_thread, [answer](const Call& call) -> Reply {
             auto entry = named_entry(call);
             if (!entry) return support::error_of(entry);
             return answer(**entry, call);
@@ -138,15 +150,18 @@ Command on_entry(std::string name, F answer) {
 }
 
 // A command that sets one member of the named entry from the argument `key`.
-template <class T, class F>
-Command setter(std::string name, std::string key, F apply) {
-  return on_entry(std::move(name), [key = std::move(key), apply](MenuEntry& entry, const Call& call) -> Reply {
-    auto value = call.optional<T>(key);
-    if (!value) return support::error_of(value);
-    if (auto done = apply(entry, std::move(*value), call); !done) return support::error_of(done);
-    menus_changed();
-    return nullptr;
-  });
+template <class T>
+Command setter(std::string name, std::string key,
+               support::Result<> (*apply)(MenuEntry&, std::optional<T>, const Call&)) {
+  return {std::move(name), Runs::on_ui_thread, [key = std::move(key), apply](const Call& call) -> Reply {
+            auto entry = named_entry(call);
+            if (!entry) return support::error_of(entry);
+            auto value = call.optional<T>(key);
+            if (!value) return support::error_of(value);
+            if (auto done = apply(**entry, std::move(*value), call); !done) return support::error_of(done);
+            menus_changed();
+            return nullptr;
+          }};
 }
 
 support::Result<> check_kind(const MenuEntry& entry, MenuKind kind, std::string_view what) {
@@ -157,58 +172,62 @@ support::Result<> check_kind(const MenuEntry& entry, MenuKind kind, std::string_
 }  // namespace
 
 std::vector<Command> menu_commands(const App& app) {
-  const AboutDefaults about{app.config().product_name, app.config().version};
-  auto bars = std::make_shared<MenuBars>();
-  // The menu a window shows as its menu bar: its own, else the application's.
-  auto set_window_menu = [&app, bars](const std::string& label) {
-    if (auto window = app.window(label)) {
-      auto own = bars->windows.find(label);
-      window->set_menu(own != bars->windows.end() ? own->second : bars->app);
-    }
+  auto menus = std::make_shared<Menus>(app, AboutDefaults{app.config().product_name, app.config().version});
+  auto with_menus = [menus](std::string name, Reply (*run)(Menus&, const Call&)) {
+    return Command{std::move(name), Runs::on_ui_thread, [menus, run](const Call& call) { return run(*menus, call); }};
+  };
+  // A submenu another desktop shows in a place of its own (a window list, a help menu).
+  auto shown_elsewhere = +[](const Call& call) -> Reply {
+    auto rid = call.required<std::uint32_t>("rid");
+    if (!rid) return support::error_of(rid);
+    auto menu = entry_of(call, *rid, MenuKind::Submenu);
+    if (!menu) return support::error_of(menu);
+    return nullptr;
   };
   return {
-      {"new", Runs::on_ui_thread,
-       [about](const Call& call) -> Reply {
-         auto kind = call.required<MenuKind>("kind");
-         if (!kind) return support::error_of(kind);
-         auto options = call.optional<nlohmann::json>("options");
-         if (!options) return support::error_of(options);
-         auto entry = make_entry(call, "options", *kind, options->value_or(nullptr), about);
-         if (!entry) return support::error_of(entry);
-         auto handler = call.optional<std::string>("handler");
-         if (!handler) return support::error_of(handler);
-         if (*handler) {
-           auto channel = call.channel_from("handler", **handler);
-           if (!channel) return support::error_of(channel);
-           (*entry)->on_click = std::move(*channel);
-         }
-         return Json::array({call.resources().add(*entry), (*entry)->id});
-       }},
-      {"create_default", Runs::on_ui_thread,
-       [about](const Call& call) -> Reply { return menu_reference(call, default_menu(about)); }},
-      {"append", Runs::on_ui_thread, [about](const Call& call) { return add_items(call, about, std::nullopt); }},
-      {"prepend", Runs::on_ui_thread, [about](const Call& call) { return add_items(call, about, 0); }},
-      {"insert", Runs::on_ui_thread,
-       [about](const Call& call) -> Reply {
-         auto position = call.required<std::uint32_t>("position");
-         if (!position) return support::error_of(position);
-         return add_items(call, about, *position);
-       }},
-      {"remove", Runs::on_ui_thread,
-       [about](const Call& call) -> Reply {
-         auto menu = named_container(call);
-         if (!menu) return support::error_of(menu);
-         auto item = call.required<nlohmann::json>("item");
-         if (!item) return support::error_of(item);
-         if (!item->is_array()) return std::unexpected(call.invalid("item", "a menu item is [rid, kind]"));
-         auto removed = listed_entry(call, "item", *item, about);
-         if (!removed) return support::error_of(removed);
-         if (std::erase((*menu)->items, *removed) == 0) return support::fail("the item is not in this menu");
-         menus_changed();
-         return nullptr;
-       }},
+      with_menus("new",
+                 [](Menus& menus, const Call& call) -> Reply {
+                   auto kind = call.required<MenuKind>("kind");
+                   if (!kind) return support::error_of(kind);
+                   auto options = call.optional<nlohmann::json>("options");
+                   if (!options) return support::error_of(options);
+                   auto entry = make_entry(call, "options", *kind, options->value_or(nullptr), menus.about);
+                   if (!entry) return support::error_of(entry);
+                   auto handler = call.optional<std::string>("handler");
+                   if (!handler) return support::error_of(handler);
+                   if (*handler) {
+                     auto channel = call.channel_from("handler", **handler);
+                     if (!channel) return support::error_of(channel);
+                     (*entry)->on_click = std::move(*channel);
+                   }
+                   return Json::array({call.resources().add(*entry), (*entry)->id});
+                 }),
+      with_menus(
+          "create_default",
+          [](Menus& menus, const Call& call) -> Reply { return menu_reference(call, default_menu(menus.about)); }),
+      with_menus("append", [](Menus& menus, const Call& call) { return add_items(call, menus.about, std::nullopt); }),
+      with_menus("prepend", [](Menus& menus, const Call& call) { return add_items(call, menus.about, 0); }),
+      with_menus("insert",
+                 [](Menus& menus, const Call& call) -> Reply {
+                   auto position = call.required<std::uint32_t>("position");
+                   if (!position) return support::error_of(position);
+                   return add_items(call, menus.about, *position);
+                 }),
+      with_menus("remove",
+                 [](Menus& menus, const Call& call) -> Reply {
+                   auto menu = named_container(call);
+                   if (!menu) return support::error_of(menu);
+                   auto item = call.required<nlohmann::json>("item");
+                   if (!item) return support::error_of(item);
+                   if (!item->is_array()) return std::unexpected(call.invalid("item", "a menu item is [rid, kind]"));
+                   auto removed = listed_entry(call, "item", *item, menus.about);
+                   if (!removed) return support::error_of(removed);
+                   if (std::erase((*menu)->items, *removed) == 0) return support::fail("the item is not in this menu");
+                   menus_changed();
+                   return nullptr;
+                 }),
       {"remove_at", Runs::on_ui_thread,
-       [](const Call& call) -> Reply {
+       +[](const Call& call) -> Reply {
          auto menu = named_container(call);
          if (!menu) return support::error_of(menu);
          auto position = call.required<std::uint32_t>("position");
@@ -221,7 +240,7 @@ std::vector<Command> menu_commands(const App& app) {
          return entry_reference(call, removed);
        }},
       {"items", Runs::on_ui_thread,
-       [](const Call& call) -> Reply {
+       +[](const Call& call) -> Reply {
          auto menu = named_container(call);
          if (!menu) return support::error_of(menu);
          Json items = Json::array();
@@ -229,7 +248,7 @@ std::vector<Command> menu_commands(const App& app) {
          return items;
        }},
       {"get", Runs::on_ui_thread,
-       [](const Call& call) -> Reply {
+       +[](const Call& call) -> Reply {
          auto menu = named_container(call);
          if (!menu) return support::error_of(menu);
          auto id = call.required<std::string>("id");
@@ -237,58 +256,42 @@ std::vector<Command> menu_commands(const App& app) {
          auto found = find_by_id(**menu, *id);
          return found ? entry_reference(call, found) : Json(nullptr);
        }},
-      {"popup", Runs::on_ui_thread,
-       [&app](const Call& call) -> Reply {
-         auto menu = named_container(call);
-         if (!menu) return support::error_of(menu);
-         auto window = named_window(app, call);
-         if (!window) return support::error_of(window);
-         auto at = popup_position(call, **window);
-         if (!at) return support::error_of(at);
-         (*window)->popup_menu(*menu, *at);
-         return nullptr;
-       }},
-      {"set_as_app_menu", Runs::on_ui_thread,
-       [&app, bars, set_window_menu](const Call& call) -> Reply {
-         auto rid = call.required<std::uint32_t>("rid");
-         if (!rid) return support::error_of(rid);
-         auto menu = entry_of(call, *rid, MenuKind::Menu);
-         if (!menu) return support::error_of(menu);
-         auto previous = std::exchange(bars->app, *menu);
-         for (const auto& label : app.window_labels()) set_window_menu(label);
-         return menu_reference(call, previous);
-       }},
-      {"set_as_window_menu", Runs::on_ui_thread,
-       [&app, bars, set_window_menu](const Call& call) -> Reply {
-         auto rid = call.required<std::uint32_t>("rid");
-         if (!rid) return support::error_of(rid);
-         auto menu = entry_of(call, *rid, MenuKind::Menu);
-         if (!menu) return support::error_of(menu);
-         auto window = named_window(app, call);
-         if (!window) return support::error_of(window);
-         const auto& label = (*window)->label();
-         auto& own = bars->windows[label];
-         auto previous = std::exchange(own, *menu);
-         set_window_menu(label);
-         return menu_reference(call, previous);
-       }},
-      // Where the desktop keeps a window list and a help menu of its own; not here.
-      {"set_as_windows_menu_for_nsapp", Runs::on_ui_thread,
-       [](const Call& call) -> Reply {
-         auto rid = call.required<std::uint32_t>("rid");
-         if (!rid) return support::error_of(rid);
-         auto menu = entry_of(call, *rid, MenuKind::Submenu);
-         if (!menu) return support::error_of(menu);
-         return nullptr;
-       }},
-      {"set_as_help_menu_for_nsapp", Runs::on_ui_thread,
-       [](const Call& call) -> Reply {
-         auto rid = call.required<std::uint32_t>("rid");
-         if (!rid) return support::error_of(rid);
-         auto menu = entry_of(call, *rid, MenuKind::Submenu);
-         if (!menu) return support::error_of(menu);
-         return nullptr;
-       }},
+      with_menus("popup",
+                 [](Menus& menus, const Call& call) -> Reply {
+                   auto menu = named_container(call);
+                   if (!menu) return support::error_of(menu);
+                   auto window = named_window(menus.app, call);
+                   if (!window) return support::error_of(window);
+                   auto at = popup_position(call, **window);
+                   if (!at) return support::error_of(at);
+                   (*window)->popup_menu(*menu, *at);
+                   return nullptr;
+                 }),
+      with_menus("set_as_app_menu",
+                 [](Menus& menus, const Call& call) -> Reply {
+                   auto rid = call.required<std::uint32_t>("rid");
+                   if (!rid) return support::error_of(rid);
+                   auto menu = entry_of(call, *rid, MenuKind::Menu);
+                   if (!menu) return support::error_of(menu);
+                   auto previous = std::exchange(menus.app_menu, *menu);
+                   for (const auto& label : menus.app.window_labels()) menus.show_menu_bar(label);
+                   return menu_reference(call, previous);
+                 }),
+      with_menus("set_as_window_menu",
+                 [](Menus& menus, const Call& call) -> Reply {
+                   auto rid = call.required<std::uint32_t>("rid");
+                   if (!rid) return support::error_of(rid);
+                   auto menu = entry_of(call, *rid, MenuKind::Menu);
+                   if (!menu) return support::error_of(menu);
+                   auto window = named_window(menus.app, call);
+                   if (!window) return support::error_of(window);
+                   const auto& label = (*window)->label();
+                   auto previous = std::exchange(menus.window_menus[label], *menu);
+                   menus.show_menu_bar(label);
+                   return menu_reference(call, previous);
+                 }),
+      {"set_as_windows_menu_for_nsapp", Runs::on_ui_thread, shown_elsewhere},
+      {"set_as_help_menu_for_nsapp", Runs::on_ui_thread, shown_elsewhere},
       on_entry("text", [](MenuEntry& entry, const Call&) -> Reply { return entry.text; }),
       on_entry("is_enabled", [](MenuEntry& entry, const Call&) -> Reply { return entry.enabled; }),
       on_entry("is_checked",

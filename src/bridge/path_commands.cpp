@@ -67,78 +67,84 @@ std::vector<Command> path_commands(std::string app_identifier) {
     return Command{std::move(name), Runs::on_ui_thread, std::move(run)};
   };
   return {
-      command("normalize",
-              [](const Call& call) -> support::Result<Payload> {
-                auto path = call.required<std::string>("path");
-                if (!path) return support::error_of(path);
-                return normalize(*path);
-              }),
-      command("join",
-              [](const Call& call) -> support::Result<Payload> {
-                auto paths = call.required<std::vector<std::string>>("paths");
-                if (!paths) return support::error_of(paths);
-                std::string joined;
-                for (const auto& part : *paths) {
-                  if (part.empty()) continue;
-                  if (!joined.empty() && !joined.ends_with('/')) joined += '/';
-                  joined += part;
-                }
-                return normalize(joined);
-              }),
-      command("dirname",
-              [](const Call& call) -> support::Result<Payload> {
-                auto path = call.required<std::string>("path");
-                if (!path) return support::error_of(path);
-                const auto parts = split(*path);
-                if (parts.names.empty()) return support::fail("path has no parent directory");
-                return join_names(parts.absolute, std::span(parts.names).first(parts.names.size() - 1));
-              }),
-      command("basename",
-              [](const Call& call) -> support::Result<Payload> {
-                auto path = call.required<std::string>("path");
-                if (!path) return support::error_of(path);
-                auto ext = call.optional<std::string>("ext");
-                if (!ext) return support::error_of(ext);
-                auto name = file_name(*path);
-                if (!name) return support::fail("path has no file name");
-                if (*ext && name->ends_with(**ext) && name->size() > (*ext)->size())
-                  name->remove_suffix((*ext)->size());
-                return std::string(*name);
-              }),
-      command("extname",
-              [](const Call& call) -> support::Result<Payload> {
-                auto path = call.required<std::string>("path");
-                if (!path) return support::error_of(path);
-                auto name = file_name(*path);
-                const auto dot = name ? name->rfind('.') : std::string_view::npos;
-                // A leading dot marks a hidden file, not an extension.
-                if (dot == std::string_view::npos || dot == 0) return support::fail("path has no extension");
-                return std::string(name->substr(dot + 1));
-              }),
-      command("is_absolute",
-              [](const Call& call) -> support::Result<Payload> {
-                auto path = call.required<std::string>("path");
-                if (!path) return support::error_of(path);
-                return path->starts_with('/');
-              }),
+      command(
+          "normalize",
+          +[](const Call& call) -> support::Result<Payload> {
+            auto path = call.required<std::string>("path");
+            if (!path) return support::error_of(path);
+            return normalize(*path);
+          }),
+      command(
+          "join",
+          +[](const Call& call) -> support::Result<Payload> {
+            auto paths = call.required<std::vector<std::string>>("paths");
+            if (!paths) return support::error_of(paths);
+            std::string joined;
+            for (const auto& part : *paths) {
+              if (part.empty()) continue;
+              if (!joined.empty() && !joined.ends_with('/')) joined += '/';
+              joined += part;
+            }
+            return normalize(joined);
+          }),
+      command(
+          "dirname",
+          +[](const Call& call) -> support::Result<Payload> {
+            auto path = call.required<std::string>("path");
+            if (!path) return support::error_of(path);
+            const auto parts = split(*path);
+            if (parts.names.empty()) return support::fail("path has no parent directory");
+            return join_names(parts.absolute, std::span(parts.names).first(parts.names.size() - 1));
+          }),
+      command(
+          "basename",
+          +[](const Call& call) -> support::Result<Payload> {
+            auto path = call.required<std::string>("path");
+            if (!path) return support::error_of(path);
+            auto ext = call.optional<std::string>("ext");
+            if (!ext) return support::error_of(ext);
+            auto name = file_name(*path);
+            if (!name) return support::fail("path has no file name");
+            if (*ext && name->ends_with(**ext) && name->size() > (*ext)->size()) name->remove_suffix((*ext)->size());
+            return std::string(*name);
+          }),
+      command(
+          "extname",
+          +[](const Call& call) -> support::Result<Payload> {
+            auto path = call.required<std::string>("path");
+            if (!path) return support::error_of(path);
+            auto name = file_name(*path);
+            const auto dot = name ? name->rfind('.') : std::string_view::npos;
+            // A leading dot marks a hidden file, not an extension.
+            if (dot == std::string_view::npos || dot == 0) return support::fail("path has no extension");
+            return std::string(name->substr(dot + 1));
+          }),
+      command(
+          "is_absolute",
+          +[](const Call& call) -> support::Result<Payload> {
+            auto path = call.required<std::string>("path");
+            if (!path) return support::error_of(path);
+            return path->starts_with('/');
+          }),
       // From the working directory through each part in turn, an absolute part starting over.
-      command("resolve",
-              [](const Call& call) -> support::Result<Payload> {
-                auto paths = call.required<std::vector<std::string>>("paths");
-                if (!paths) return support::error_of(paths);
-                std::error_code error;
-                std::string resolved = std::filesystem::current_path(error).string();
-                if (error) return support::fail(error.message());
-                for (const auto& part : *paths) {
-                  if (part.starts_with('/'))
-                    resolved = part;
-                  else if (!part.empty())
-                    resolved.append("/").append(part);
-                }
-                resolved = normalize(resolved);
-                if (resolved.size() > 1 && resolved.ends_with('/')) resolved.pop_back();
-                return resolved;
-              }),
+      command(
+          "resolve",
+          +[](const Call& call) -> support::Result<Payload> {
+            auto paths = call.required<std::vector<std::string>>("paths");
+            if (!paths) return support::error_of(paths);
+            std::error_code error;
+            std::string resolved = std::filesystem::current_path(error).string();
+            if (error) return support::fail(error.message());
+            for (const auto& part : *paths) {
+              if (part.starts_with('/'))
+                resolved = part;
+              else if (!part.empty())
+                resolved.append("/").append(part);
+            }
+            resolved = normalize(resolved);
+            if (resolved.size() > 1 && resolved.ends_with('/')) resolved.pop_back();
+            return resolved;
+          }),
       // `path` is taken inside the directory, even where it begins with a separator.
       command("resolve_directory",
               [app_identifier = std::move(app_identifier)](const Call& call) -> support::Result<Payload> {

@@ -35,8 +35,8 @@ support::Result<> apply_icon(const Call& call, TrayIcon& tray, std::string_view 
 }
 
 // A command on the tray the call's `rid` names, with the argument `key` (null when missing).
-template <class F>
-Command on_tray(std::string name, std::string key, F apply) {
+using TrayAction = support::Result<> (*)(const Call&, TrayIcon&, const nlohmann::json*);
+Command on_tray(std::string name, std::string key, TrayAction apply) {
   return {std::move(name), Runs::on_ui_thread, [key = std::move(key), apply](const Call& call) -> Reply {
             auto rid = call.required<std::uint32_t>("rid");
             if (!rid) return support::error_of(rid);
@@ -91,6 +91,13 @@ support::Result<std::shared_ptr<TrayIcon>> create_tray(App& app, const Call& cal
 }  // namespace
 
 std::vector<Command> tray_commands(App& app) {
+  auto by_id = [&app](std::string name, Reply (*run)(Trays&, const Call&, const std::string& id)) {
+    return Command{std::move(name), Runs::on_ui_thread, [&app, run](const Call& call) -> Reply {
+                     auto id = call.required<std::string>("id");
+                     if (!id) return support::error_of(id);
+                     return run(app.trays(), call, *id);
+                   }};
+  };
   return {
       {"new", Runs::on_ui_thread,
        [&app](const Call& call) -> Reply {
@@ -103,20 +110,16 @@ std::vector<Command> tray_commands(App& app) {
          if (!tray) return support::error_of(tray);
          return Json::array({call.resources().add(*tray), (*tray)->id()});
        }},
-      {"get_by_id", Runs::on_ui_thread,
-       [&app](const Call& call) -> Reply {
-         auto id = call.required<std::string>("id");
-         if (!id) return support::error_of(id);
-         auto tray = app.trays().find(*id);
-         return tray ? Json(call.resources().add(tray)) : Json(nullptr);
-       }},
-      {"remove_by_id", Runs::on_ui_thread,
-       [&app](const Call& call) -> Reply {
-         auto id = call.required<std::string>("id");
-         if (!id) return support::error_of(id);
-         app.trays().remove(*id);
-         return nullptr;
-       }},
+      by_id("get_by_id",
+            [](Trays& trays, const Call& call, const std::string& id) -> Reply {
+              auto tray = trays.find(id);
+              return tray ? Json(call.resources().add(tray)) : Json(nullptr);
+            }),
+      by_id("remove_by_id",
+            [](Trays& trays, const Call&, const std::string& id) -> Reply {
+              trays.remove(id);
+              return nullptr;
+            }),
       on_tray("set_icon", "icon",
               [](const Call& call, TrayIcon& tray, const nlohmann::json* icon) {
                 return apply_icon(call, tray, "icon", icon);

@@ -18,13 +18,24 @@ support::Result<std::shared_ptr<Window>> target_window(const App& app, const Cal
   return window;
 }
 
-// A command that answers from the target window.
-template <class F>
-Command on_window(const App& app, std::string name, F answer) {
+// A command that answers from the target window. One closure type serves them all, which
+// keeps the group small.
+using WindowAnswer = Reply (*)(Window&, const Call&);
+Command on_window(const App& app, std::string name, WindowAnswer answer) {
   return {std::move(name), Runs::on_ui_thread, [&app, answer](const Call& call) -> Reply {
             auto window = target_window(app, call);
             if (!window) return support::error_of(window);
             return answer(**window, call);
+          }};
+}
+
+// An action of the target window, answered with null.
+Command window_action(const App& app, std::string name, void (Window::*act)()) {
+  return {std::move(name), Runs::on_ui_thread, [&app, act](const Call& call) -> Reply {
+            auto window = target_window(app, call);
+            if (!window) return support::error_of(window);
+            ((**window).*act)();
+            return nullptr;
           }};
 }
 
@@ -125,8 +136,7 @@ Reply flag_of(support::Result<bool> flag) {
 
 std::vector<Command> flag_queries(const App& app) {
   // The window's yes-or-no facts, one command each.
-  using Query = Reply (*)(Window&, const Call&);
-  const std::pair<const char*, Query> queries[] = {
+  const std::pair<const char*, WindowAnswer> queries[] = {
       {"is_fullscreen", [](Window& w, const Call&) { return flag_of(w.is_fullscreen()); }},
       {"is_minimized", [](Window& w, const Call&) { return flag_of(w.is_minimized()); }},
       {"is_maximized", [](Window& w, const Call&) { return flag_of(w.is_maximized()); }},
@@ -155,8 +165,7 @@ support::Result<std::shared_ptr<Window>> target_webview(const App& app, const Ca
   return support::fail("webview not found");
 }
 
-template <class F>
-Command on_webview(const App& app, std::string name, F answer) {
+Command on_webview(const App& app, std::string name, Reply (*answer)(const PhysicalRect&)) {
   return {std::move(name), Runs::on_ui_thread, [&app, answer](const Call& call) -> Reply {
             auto window = target_webview(app, call);
             if (!window) return support::error_of(window);
@@ -170,12 +179,6 @@ Command on_webview(const App& app, std::string name, F answer) {
 
 std::vector<Command> window_commands(const App& app) {
   auto commands = flag_queries(app);
-  auto action = [&app](std::string name, void (*act)(Window&)) {
-    return on_window(app, std::move(name), [act](Window& w, const Call&) -> Reply {
-      act(w);
-      return nullptr;
-    });
-  };
   std::vector<Command> rest{
       {"get_all_windows", Runs::on_ui_thread, [&app](const Call&) -> Reply { return Json(app.window_labels()); }},
       on_window(app, "title", [](Window& w, const Call&) { return answer_with(w.title(), [](auto& t) { return t; }); }),
@@ -207,13 +210,6 @@ std::vector<Command> window_commands(const App& app) {
       // A phone's activity and a tablet's scene: a desktop window has neither.
       on_window(app, "activity_name", [](Window&, const Call&) -> Reply { return nullptr; }),
       on_window(app, "scene_identifier", [](Window&, const Call&) -> Reply { return nullptr; }),
-      action("show", [](Window& w) { w.show(); }),
-      action("hide", [](Window& w) { w.hide(); }),
-      action("close", [](Window& w) { w.close(); }),
-      action("minimize", [](Window& w) { w.minimize(); }),
-      action("maximize", [](Window& w) { w.maximize(); }),
-      action("set_focus", [](Window& w) { w.set_focus(); }),
-      action("start_dragging", [](Window& w) { w.start_dragging(); }),
       on_window(app, "toggle_maximize", [](Window& w, const Call&) { return toggle_maximize(w); }),
       // The drag regions' double click: only a window that can be resized changes.
       on_window(app, "internal_toggle_maximize",
@@ -231,6 +227,17 @@ std::vector<Command> window_commands(const App& app) {
                 }),
   };
   std::ranges::move(rest, std::back_inserter(commands));
+  // The plain actions, one command each.
+  const std::pair<const char*, void (Window::*)()> actions[] = {
+      {"show", &Window::show},
+      {"hide", &Window::hide},
+      {"close", &Window::close},
+      {"minimize", &Window::minimize},
+      {"maximize", &Window::maximize},
+      {"set_focus", &Window::set_focus},
+      {"start_dragging", &Window::start_dragging},
+  };
+  for (const auto& [name, act] : actions) commands.push_back(window_action(app, name, act));
   return commands;
 }
 
