@@ -30,6 +30,14 @@ class PageTestCase(BrowsingTestCase):
     def wait_report(self, text, server=None):
         wait_for(lambda: text in self.reports(server), what=f"the page's report {text!r}; got {self.reports(server)}")
 
+    def click_brings_the_window_back(self, notifications, window, report):
+        """Minimizes `window`, clicks the first notification the service shows and waits for
+        the page's `report` of the click and for the window to have the focus again."""
+        self.minimize(window)
+        notifications.invoke(1, "default")
+        self.wait_report(report)
+        wait_for(lambda: self.active_window() == window, what="the window to be focused")
+
     def preferences(self):
         with open(os.path.join(self.home, "config", harness.IDENTIFIER, "preferences.json")) as f:
             return json.load(f)
@@ -59,10 +67,7 @@ n.onclick = () => {
         wait_for(lambda: len(notifications.lines) == 2, what="the page's notification")
         self.assertEqual(notifications.lines[1], f"notify 1 Vantle|{harness.IDENTIFIER}|t|b|default,Open")
 
-        self.minimize(window)
-        notifications.invoke(1, "default")
-        self.wait_report("clicked")
-        wait_for(lambda: self.active_window() == window, what="the window to be focused")
+        self.click_brings_the_window_back(notifications, window, "clicked")
 
         # A hundred in a loop: what is left of the origin's three turns in five seconds (all
         # three once the first notification is older), then the latest in place of the one before.

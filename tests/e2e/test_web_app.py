@@ -108,10 +108,7 @@ class ServiceWorkerTest(PageTestCase):
         wait_for(lambda: len(notifications.lines) == 2, what="the worker's notification")
         self.assertEqual(notifications.lines[1], f"notify 1 Vantle|{harness.IDENTIFIER}|from-sw|sw body|default,Open")
 
-        self.minimize(window)
-        notifications.invoke(1, "default")
-        self.wait_report("clicked:from-sw")
-        wait_for(lambda: self.active_window() == window, what="the window to be focused")
+        self.click_brings_the_window_back(notifications, window, "clicked:from-sw")
         self.quit(app)
 
     def test_a_navigation_the_worker_fails_shows_no_offline_page(self):
