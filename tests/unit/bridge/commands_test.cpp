@@ -278,6 +278,12 @@ class RealWindowTest : public ::testing::Test {
     gtk_widget_translate_coordinates(GTK_WIDGET(web.view), toplevel(), 0, 0, &in_x, &in_y);
     return {origin_x + in_x + x, origin_y + in_y + y};
   }
+  // The states the window manager gives the window, as it writes them on the window (GTK
+  // does not report all of them).
+  std::string wm_state() {
+    const auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(toplevel()));
+    return run_program({"xprop", "-id", std::to_string(xid), "_NET_WM_STATE"});
+  }
   std::pair<int, int> pointer() {
     int x = 0, y = 0;
     gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())), nullptr, &x,
@@ -290,10 +296,18 @@ class RealWindowTest : public ::testing::Test {
 
 TEST_F(RealWindowTest, DragRegionsMoveTheWindowAndADoubleClickMaximizesIt) {
   web.pages["/"] = R"(<!doctype html><body style="margin:0">
-    <div data-wick-drag-region style="position:fixed;left:0;top:0;width:300px;height:100px"></div>)";
+    <div data-wick-drag-region style="position:fixed;left:0;top:0;width:300px;height:100px"></div>
+    <script>
+      window.pressed = new Promise((resolve) => addEventListener('mousedown', resolve, {once: true, capture: true}))
+    </script>)";
   web.load(web.local_url());
+  // Other tests' windows open on the same display while this one runs: above them, the press
+  // cannot land on one of theirs.
+  gtk_window_set_keep_above(web.window().gtk_window(), TRUE);
+  ASSERT_TRUE(spin_until([&] { return wm_state().find("_NET_WM_STATE_ABOVE") != std::string::npos; }));
   const auto [x, y] = on_screen(50, 50);
   run_program({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
+  ASSERT_EQ(web.run("await window.pressed; return true"), true);
   // The window manager moves the window with the pointer once the drag has started: until
   // the pressed point is under the pointer again after it moved, keep moving it.
   int turns = 0;
@@ -308,8 +322,7 @@ TEST_F(RealWindowTest, DragRegionsMoveTheWindowAndADoubleClickMaximizesIt) {
   const auto [x2, y2] = on_screen(50, 50);
   run_program({"xdotool", "mousemove", std::to_string(x2), std::to_string(y2), "click", "--repeat", "2", "1"});
   EXPECT_TRUE(spin_until([&] { return gtk_window_is_maximized(web.window().gtk_window()) != FALSE; }));
-  const auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(toplevel()));
-  const auto state = run_program({"xprop", "-id", std::to_string(xid), "_NET_WM_STATE"});
+  const auto state = wm_state();
   EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << state;
 }
 
