@@ -22,7 +22,7 @@ function(vantle_precompile)
     list(APPEND headers <gtest/gtest.h>)
   endif()
   foreach(target IN LISTS arg_UNPARSED_ARGUMENTS)
-    target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${headers}>")
+    target_precompile_headers(${target} PRIVATE ${headers})
   endforeach()
 endfunction()
 

@@ -8,9 +8,9 @@
 namespace browsing {
 namespace {
 
-class Handler final : public wick::ViewHandler {
+class CrashHandler final : public wick::ViewHandler {
  public:
-  explicit Handler(std::string product_name) : product_name_(std::move(product_name)) {}
+  explicit CrashHandler(std::string product_name) : product_name_(std::move(product_name)) {}
 
   void on_web_process_terminated(wick::View& view, WebKitWebProcessTerminationReason reason) override {
     if (crash_page_ != CrashPage::none) {
@@ -55,7 +55,7 @@ class Handler final : public wick::ViewHandler {
 }  // namespace
 
 std::unique_ptr<wick::ViewHandler> make_crash_recovery(std::string product_name) {
-  return std::make_unique<Handler>(std::move(product_name));
+  return std::make_unique<CrashHandler>(std::move(product_name));
 }
 
 }  // namespace browsing

@@ -37,9 +37,9 @@ struct Question {
   std::vector<MediaKind> kinds;
 };
 
-class Handler final : public wick::ViewHandler {
+class MediaRequestHandler final : public wick::ViewHandler {
  public:
-  explicit Handler(std::shared_ptr<MediaPermissions> media) : media_(std::move(media)) {}
+  explicit MediaRequestHandler(std::shared_ptr<MediaPermissions> media) : media_(std::move(media)) {}
 
   bool on_permission_request(wick::View& view, WebKitPermissionRequest* request) override {
     if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return false;
@@ -57,7 +57,7 @@ std::unique_ptr<wick::ViewHandler> MediaPermissions::handler_for(wick::View& vie
   WebKitSettings* settings = webkit_web_view_get_settings(view.web_view());
   webkit_settings_set_enable_media_stream(settings, TRUE);
   if (context::mock_capture_devices()) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
-  return std::make_unique<Handler>(shared_from_this());
+  return std::make_unique<MediaRequestHandler>(shared_from_this());
 }
 
 void MediaPermissions::answer(wick::View& view, WebKitUserMediaPermissionRequest* request) {

@@ -23,9 +23,9 @@ UnreadBadge::UnreadBadge(const std::string& desktop_entry) : app_uri_("applicati
 
 namespace {
 
-class Handler final : public wick::ViewHandler {
+class BadgeHandler final : public wick::ViewHandler {
  public:
-  explicit Handler(std::shared_ptr<UnreadBadge> badge) : badge_(std::move(badge)) {}
+  explicit BadgeHandler(std::shared_ptr<UnreadBadge> badge) : badge_(std::move(badge)) {}
   void on_title_changed(wick::View& view) override {
     const char* title = webkit_web_view_get_title(view.web_view());
     badge_->publish(unread_count(title ? title : ""));
@@ -38,7 +38,7 @@ class Handler final : public wick::ViewHandler {
 }  // namespace
 
 std::unique_ptr<wick::ViewHandler> UnreadBadge::handler_for(wick::View&) {
-  return std::make_unique<Handler>(shared_from_this());
+  return std::make_unique<BadgeHandler>(shared_from_this());
 }
 
 void UnreadBadge::publish(std::optional<std::uint32_t> count) {

@@ -28,9 +28,10 @@ void WebNotifications::watch(WebKitWebContext* context) {
 
 namespace {
 
-class Handler final : public wick::ViewHandler {
+class NotificationRequestHandler final : public wick::ViewHandler {
  public:
-  explicit Handler(std::shared_ptr<WebNotifications> notifications) : notifications_(std::move(notifications)) {}
+  explicit NotificationRequestHandler(std::shared_ptr<WebNotifications> notifications)
+      : notifications_(std::move(notifications)) {}
 
   // The app's origin holds its permission from the start and never asks, so whoever asks is
   // another origin.
@@ -53,7 +54,7 @@ class Handler final : public wick::ViewHandler {
 }  // namespace
 
 std::unique_ptr<wick::ViewHandler> WebNotifications::handler_for(wick::View&) {
-  return std::make_unique<Handler>(shared_from_this());
+  return std::make_unique<NotificationRequestHandler>(shared_from_this());
 }
 
 void WebNotifications::show(wick::View& view, WebKitNotification* notification) {

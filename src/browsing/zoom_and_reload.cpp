@@ -9,9 +9,9 @@
 namespace browsing {
 namespace {
 
-class Handler final : public wick::ViewHandler {
+class ZoomKeyHandler final : public wick::ViewHandler {
  public:
-  explicit Handler(std::shared_ptr<ZoomAndReload> keys) : keys_(std::move(keys)) {}
+  explicit ZoomKeyHandler(std::shared_ptr<ZoomAndReload> keys) : keys_(std::move(keys)) {}
   bool on_key(wick::View& view, const GdkEventKey& event) override { return keys_->on_key(view.web_view(), event); }
   bool on_scroll(wick::View& view, const GdkEventScroll& event) override {
     return keys_->on_scroll(view.web_view(), event);
@@ -25,7 +25,7 @@ class Handler final : public wick::ViewHandler {
 
 std::unique_ptr<wick::ViewHandler> ZoomAndReload::handler_for(wick::View& view) {
   webkit_web_view_set_zoom_level(view.web_view(), store_->get().zoom);
-  return std::make_unique<Handler>(shared_from_this());
+  return std::make_unique<ZoomKeyHandler>(shared_from_this());
 }
 
 bool ZoomAndReload::on_key(WebKitWebView* view, const GdkEventKey& event) {

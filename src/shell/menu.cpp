@@ -1,5 +1,6 @@
 #include "shell/menu.h"
 
+#include "shell/gdk_window_state.h"
 #include "shell/ui_thread.h"
 #include "support/ascii.h"
 #include "support/gobject_ptr.h"
@@ -107,11 +108,6 @@ void run_editing_command(GtkWindow* window, const char* command) {
   GtkWidget* focus = gtk_window_get_focus(window);
   if (focus != nullptr && WEBKIT_IS_WEB_VIEW(focus))
     webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(focus), command);
-}
-
-bool has_state(GtkWindow* window, GdkWindowState state) {
-  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
-  return gdk_window != nullptr && (gdk_window_get_state(gdk_window) & state) != 0;
 }
 
 void run_predefined(const MenuEntry& entry, GtkWindow* shown_on) {

@@ -1,5 +1,6 @@
 // What pages ask of their window beyond geometry: flags, title, theme, pointer, the web
 // view's place, and the plain actions (hide, close, minimize, drag, the inspector).
+#include "shell/gdk_window_state.h"
 #include "shell/webview_window.h"
 #include "support/gobject_ptr.h"
 
@@ -7,11 +8,6 @@
 
 namespace wick {
 namespace {
-
-bool has_state(GtkWindow* window, GdkWindowState flag) {
-  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
-  return gdk_window != nullptr && (gdk_window_get_state(gdk_window) & flag) != 0;
-}
 
 int scale_of(GtkWindow* window) { return gtk_widget_get_scale_factor(GTK_WIDGET(window)); }
 

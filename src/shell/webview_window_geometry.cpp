@@ -1,5 +1,6 @@
 // The window's geometry and state flags: queries answered on the UI thread and actions posted
 // there. GTK measures in logical (scaled) pixels; the boundary speaks physical ones.
+#include "shell/gdk_window_state.h"
 #include "shell/ui_thread.h"
 #include "shell/webview_window.h"
 
@@ -11,11 +12,6 @@
 
 namespace wick {
 namespace {
-
-bool has_state(GtkWindow* window, GdkWindowState flag) {
-  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
-  return gdk_window != nullptr && (gdk_window_get_state(gdk_window) & flag) != 0;
-}
 
 // Physical pixels to GTK's logical ones, never below one pixel.
 int logical(std::uint32_t physical, int scale) { return std::max(1, static_cast<int>(physical) / scale); }

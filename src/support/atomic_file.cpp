@@ -1,5 +1,6 @@
 #include "support/atomic_file.h"
 
+#include "support/fd.h"
 #include "support/random.h"
 
 #include <fcntl.h>
@@ -13,23 +14,7 @@
 namespace support {
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, so a failing close (a deferred write error) is seen.
-  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
-
-std::unexpected<Error> os_error(std::string_view what, const std::filesystem::path& path) {
+std::unexpected<Error> file_error(std::string_view what, const std::filesystem::path& path) {
   return fail(fmt::format("{} {}: {}", what, path.string(), std::strerror(errno)));
 }
 
@@ -52,7 +37,7 @@ Result<> write_all(int fd, std::string_view contents) {
 
 Result<> sync_directory(const std::filesystem::path& dir) {
   Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0 || ::fsync(fd.get()) != 0) return os_error("cannot sync directory", dir);
+  if (fd.get() < 0 || ::fsync(fd.get()) != 0) return file_error("cannot sync directory", dir);
   return {};
 }
 
@@ -66,12 +51,13 @@ Result<> write_file_atomically(const std::filesystem::path& path, std::string_vi
     raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (raw < 0 && errno != EEXIST) break;
   }
-  if (raw < 0) return os_error("cannot create", temporary);
+  if (raw < 0) return file_error("cannot create", temporary);
   Fd fd(raw);
 
   auto written = write_all(fd.get(), contents);
   if (written && ::fsync(fd.get()) != 0) written = fail(std::strerror(errno));
-  if (written && !fd.close()) written = fail(std::strerror(errno));
+  // Closed here, so a failing close (a deferred write error) is seen.
+  if (written) written = fd.close();
   if (written && ::rename(temporary.c_str(), path.c_str()) != 0) written = fail(std::strerror(errno));
   if (!written) {
     ::unlink(temporary.c_str());

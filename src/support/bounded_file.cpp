@@ -8,26 +8,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 namespace support {
-namespace {
-
-std::unexpected<Error> os_error(int code) { return fail(std::system_category().message(code)); }
-
-}  // namespace
-
 Result<std::optional<std::string>> read_bounded_file(const std::filesystem::path& path) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) {
     if (errno == ENOENT) return std::nullopt;
-    return os_error(errno);
+    return fail_os(errno);
   }
   // The descriptor's own type, not the path's: the path may be a link, or be replaced
   // between a check and the open.
   struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) return os_error(errno);
+  if (::fstat(fd.get(), &status) != 0) return fail_os(errno);
   if (!S_ISREG(status.st_mode)) return fail("not a regular file");
   if (static_cast<std::size_t>(status.st_size) > kBoundedFileLimit) return fail("larger than 1 MiB");
 
@@ -39,7 +32,7 @@ Result<std::optional<std::string>> read_bounded_file(const std::filesystem::path
   for (;;) {
     const auto n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return os_error(errno);
+    if (n < 0) return fail_os(errno);
     if (n == 0) break;
     if (text.size() + static_cast<std::size_t>(n) > kBoundedFileLimit) return fail("larger than 1 MiB");
     text.append(buffer, static_cast<std::size_t>(n));

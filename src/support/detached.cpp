@@ -13,7 +13,9 @@
 namespace support {
 namespace {
 
-Error os_error(int code) { return Error{fmt::format("{} (os error {})", std::system_category().message(code), code)}; }
+Error spawn_error(int code) {
+  return Error{fmt::format("{} (os error {})", std::system_category().message(code), code)};
+}
 
 // Between fork and exec only async-signal-safe calls are made: the caller has other threads,
 // and any lock one of them held at the fork stays held forever in the child.
@@ -72,18 +74,18 @@ Result<> start_detached(const std::string& program, const std::vector<std::strin
   argv.push_back(nullptr);
 
   Fd null_device(::open("/dev/null", O_RDWR | O_CLOEXEC));
-  if (!null_device) return std::unexpected(os_error(errno));
+  if (!null_device) return std::unexpected(spawn_error(errno));
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(os_error(errno));
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(spawn_error(errno));
   Fd report_read(fds[0]);
   Fd report_write(fds[1]);
 
   const pid_t intermediate = ::fork();
-  if (intermediate < 0) return std::unexpected(os_error(errno));
+  if (intermediate < 0) return std::unexpected(spawn_error(errno));
   if (intermediate == 0) run_intermediate(argv.data(), null_device.get(), report_write.get());
   report_write.reset();
   reap(intermediate);  // it exits right after forking the program
-  if (const int code = read_report(report_read.get()); code != 0) return std::unexpected(os_error(code));
+  if (const int code = read_report(report_read.get()); code != 0) return std::unexpected(spawn_error(code));
   return {};
 }
 

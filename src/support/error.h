@@ -3,6 +3,7 @@
 // fixed message text of its condition. Callers that report an error show `message` as is.
 #include <expected>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace support {
@@ -15,6 +16,9 @@ template <class T = void>
 using Result = std::expected<T, Error>;
 
 inline std::unexpected<Error> fail(std::string message) { return std::unexpected(Error{std::move(message)}); }
+
+// The system's own text for an errno value.
+inline std::unexpected<Error> fail_os(int code) { return fail(std::system_category().message(code)); }
 
 // Passes a failed result's error on: `if (!x) return support::error_of(x);`
 template <class T>

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 #include <utility>
 
 namespace support {
@@ -31,7 +30,7 @@ class Fd {
   // mean lost data.
   Result<> close() {
     const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0 && errno != EINTR) return fail(std::system_category().message(errno));
+    if (::close(fd) != 0 && errno != EINTR) return fail_os(errno);
     return {};
   }
 

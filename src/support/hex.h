@@ -1,6 +1,8 @@
 #pragma once
-// Hexadecimal digits, read and written.
+// Decimal and hexadecimal digits, read and written.
 namespace support {
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The value of one hexadecimal digit of either case, or -1.
 constexpr int hex_value(char c) {

@@ -22,8 +22,6 @@ int digit_value(char c, int radix) {
   return value < radix ? value : -1;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // One dot-separated part: decimal, "0x" hexadecimal or "0" octal; "0x" alone is zero.
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) {
   if (part.empty()) return std::nullopt;

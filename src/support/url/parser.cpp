@@ -2,6 +2,7 @@
 // file scheme's own states are in path_states.cpp.
 #include <charconv>
 
+#include "support/hex.h"
 #include "support/url/host.h"
 #include "support/url/input.h"
 #include "support/url/parser.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr int kNoPort = -1;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_scheme_char(char c) { return is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.'; }
 
 int default_port(std::string_view scheme) {

@@ -7,7 +7,7 @@ namespace {
 
 const LinkRules kRules{"https://app.vantle.test", {"vantle"}};
 
-struct Case {
+struct PolicyCase {
   const char* uri;
   bool link_clicked, form;
   Route app_window, popup;
@@ -17,7 +17,7 @@ TEST(LinkPolicy, NavigationsInsideAView) {
   // A redirect, or a script's click on a link, never counts as the user's click (the glue
   // says so), so a sign-in that walks through an identity provider stays. Whether the user
   // asked for what starts outside the page is the glue's to check.
-  const Case cases[] = {
+  const PolicyCase cases[] = {
       {"https://app.vantle.test/inbox", true, false, Route::stay, Route::stay},
       {"https://APP.vantle.test:443/x", true, false, Route::stay, Route::stay},
       {"https://idp.example/login", true, false, Route::open_outside, Route::stay},

@@ -9,7 +9,7 @@ namespace {
 using S = OfflineState;
 using E = OfflineEvent;
 
-struct Case {
+struct Transition {
   S from;
   E event;
   OfflineStep step;
@@ -22,7 +22,7 @@ std::string describe(const OfflineStep& s) {
 }
 
 TEST(OfflineState, Transitions) {
-  const Case cases[] = {
+  const Transition cases[] = {
       // A server out of reach shows the page; a new address starts the pauses over, a failed
       // retry keeps them growing.
       {S::online,

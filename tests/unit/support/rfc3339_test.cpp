@@ -6,7 +6,7 @@
 
 using support::rfc3339::DateTime;
 using support::rfc3339::format;
-using support::rfc3339::parse;
+namespace rfc3339 = support::rfc3339;
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(Rfc3339, ReadsValidForms) {
        "2016-12-31T15:59:59.999999999-08:00"},
   };
   for (const auto& c : cases) {
-    auto t = parse(c.text);
+    auto t = rfc3339::parse(c.text);
     ASSERT_TRUE(t) << c.text << ": " << t.error().message;
     EXPECT_EQ(*t, c.expected) << c.text;
     auto rendered = format(*t);
@@ -72,17 +72,17 @@ TEST(Rfc3339, RejectsInvalidFormsWithTheirText) {
       {"2024-05-01T12:30Z", "the 'separator' component could not be parsed"},
   };
   for (const auto& c : cases) {
-    auto t = parse(c.text);
+    auto t = rfc3339::parse(c.text);
     ASSERT_FALSE(t) << c.text;
     EXPECT_EQ(t.error().message, c.message) << c.text;
   }
 }
 
 TEST(Rfc3339, UnixSecondsHonourTheOffset) {
-  EXPECT_EQ(parse("1970-01-01T00:00:00Z")->unix_seconds(), 0);
-  EXPECT_EQ(parse("1970-01-01T02:00:00+02:00")->unix_seconds(), 0);
-  EXPECT_EQ(parse("2024-05-01T12:30:00Z")->unix_seconds(), 1714566600);
-  EXPECT_EQ(parse("1969-12-31T23:59:59Z")->unix_seconds(), -1);
+  EXPECT_EQ(rfc3339::parse("1970-01-01T00:00:00Z")->unix_seconds(), 0);
+  EXPECT_EQ(rfc3339::parse("1970-01-01T02:00:00+02:00")->unix_seconds(), 0);
+  EXPECT_EQ(rfc3339::parse("2024-05-01T12:30:00Z")->unix_seconds(), 1714566600);
+  EXPECT_EQ(rfc3339::parse("1969-12-31T23:59:59Z")->unix_seconds(), -1);
 }
 
 TEST(Rfc3339, FormatRefusesWhatRfc3339CannotSay) {
