@@ -61,13 +61,12 @@ class Core {
     badge_ = std::make_shared<UnreadBadge>(config.identifier);
     downloads_->watch(context);
     web_notifications_->watch(context);
-    enable_spelling(context);
   }
 
   // Each part at its stage of the view's pipeline: the offline page takes its own "Try again
   // now" link before the link policy sees it, and the link policy refuses before anything is
   // downloaded. Pop-ups get no offline page, zoom keys or unread count; every view recovers
-  // from the end of its web process.
+  // from the end of its web process, and the first key typed in any view starts spell checking.
   void attach(wick::View& view) {
     if (!router_) return;
     if (view.app_window()) view.add(wick::Stage::error_page, offline_->handler_for(view));
@@ -76,6 +75,7 @@ class Core {
     view.add(wick::Stage::downloads, downloads_->handler_for(view));
     view.add(wick::Stage::notifications, web_notifications_->handler_for(view));
     view.add(wick::Stage::media, media_->handler_for(view));
+    view.add(wick::Stage::spelling, spelling_handler());
     if (view.app_window()) {
       view.add(wick::Stage::input, zoom_->handler_for(view));
       view.add(wick::Stage::observers, badge_->handler_for(view));

@@ -1,6 +1,7 @@
 #include "browsing/spelling.h"
 
 #include "browsing/spelling_languages.h"
+#include "shell/view.h"
 #include "support/log.h"
 
 #include <fmt/format.h>
@@ -22,8 +23,6 @@ std::vector<std::string> set_languages(WebKitWebContext* context, const std::vec
   return loaded;
 }
 
-}  // namespace
-
 void enable_spelling(WebKitWebContext* context) {
   webkit_web_context_set_spell_checking_enabled(context, TRUE);
   auto languages = set_languages(context, spelling_languages(g_get_language_names()));
@@ -33,5 +32,19 @@ void enable_spelling(WebKitWebContext* context) {
   else
     support::log::lib().info("spell checking in {}", fmt::join(languages, ", "));
 }
+
+class SpellingStarter final : public wick::ViewHandler {
+ public:
+  // Runs before the engine takes the key, so the text it types is checked.
+  bool on_key(wick::View& view, const GdkEventKey&) override {
+    WebKitWebContext* context = webkit_web_view_get_context(view.web_view());
+    if (!webkit_web_context_get_spell_checking_enabled(context)) enable_spelling(context);
+    return false;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<wick::ViewHandler> spelling_handler() { return std::make_unique<SpellingStarter>(); }
 
 }  // namespace browsing

@@ -26,6 +26,7 @@ enum class Stage {
   downloads,      // what the view cannot show becomes a download
   notifications,  // the page's notifications and their permission
   media,          // camera, microphone and screen permissions
+  spelling,       // the first key typed starts spell checking
   input,          // keys and scrolling: zoom and reload
   observers,      // what only watches: the unread count
   last_page,      // the picture of the page kept for the next start, and the start's cover

@@ -184,18 +184,20 @@ class SpellingTest(PageTestCase):
         return set(found.split())
 
     def launch_in(self, lang):
+        """Starts the app in that locale and gives its text field the keyboard; the dictionaries
+        load at the first key typed."""
         app = self.launch(env=self.env(LANG=lang, LANGUAGE="", LC_ALL="", LC_MESSAGES=""))
         self.wait_loaded(app)
-        return app
-
-    def test_the_menu_of_a_misspelled_word_offers_corrections(self):
-        app = self.launch_in("en_GB.UTF-8")
-        self.wait_for_line(app, "spell checking in en_GB")
         [window] = wait_for(lambda: self.window_ids(app.pid), what="visible window")
         self.wait_report("ready")
         subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
+        return app, window
+
+    def test_the_menu_of_a_misspelled_word_offers_corrections(self):
+        app, window = self.launch_in("en_GB.UTF-8")
         subprocess.run(["xdotool", "type", "--delay", "50", "recieve "], check=True)
         self.wait_report("text:recieve ")
+        self.wait_for_line(app, "spell checking in en_GB")
         # The first entries of a misspelled word's menu are the dictionary's guesses.
         before = self.top_level_windows()
         subprocess.run(["xdotool", "mousemove", "--window", window, "40", "20", "click", "3"], check=True)
@@ -208,10 +210,14 @@ class SpellingTest(PageTestCase):
     def test_languages_follow_the_locale_with_english_when_none_is_installed(self):
         for lang, languages in [("en_US.UTF-8", "en_US"), ("de_DE.UTF-8", "en_US"), ("C", "en_US")]:
             with self.subTest(lang=lang):
-                app = self.launch_in(lang)
-                self.wait_for_line(app, "spell checking in ")
-                self.assertIn("spell checking in " + languages, "\n".join(app.lines()))
-                self.quit(app)
+                app, _ = self.launch_in(lang)
+                try:
+                    self.assertNotIn("spell checking in ", "\n".join(app.lines()))
+                    subprocess.run(["xdotool", "type", "x"], check=True)
+                    self.wait_for_line(app, "spell checking in ")
+                    self.assertIn("spell checking in " + languages, "\n".join(app.lines()))
+                finally:
+                    self.quit(app)
 
 
 class UnreadCountTest(PageTestCase):
