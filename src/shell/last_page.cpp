@@ -1,6 +1,7 @@
 #include "shell/last_page.h"
 
 #include "shell/app.h"
+#include "shell/page_painted.h"
 #include "shell/view.h"
 #include "shell/webview_window.h"
 #include "shell/worker_pool.h"
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,17 +21,9 @@ namespace {
 // from scripts that run after the load.
 constexpr guint kSettleSeconds = 2;
 
-// Resolves once the document has been parsed and two frames have been drawn since: the first
-// frame after the parse has then reached the screen.
-constexpr char kPaintProbe[] = R"(return new Promise(painted => {
-  const twoFrames = () => requestAnimationFrame(() => requestAnimationFrame(() => painted(true)));
-  if (document.readyState === "loading")
-    document.addEventListener("DOMContentLoaded", twoFrames, {once: true});
-  else
-    twoFrames();
-});)";
-// Its own script world: the page's scripts neither see nor disturb it.
-constexpr char kProbeWorld[] = "wick-last-page";
+// How long after a load finished the cover waits for word that the page was drawn. Only a
+// web process without the app's extension stays silent; the cover must not stay up for good.
+constexpr guint kPaintWaitSeconds = 1;
 
 using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
@@ -52,13 +46,24 @@ class Keeper final : public ViewHandler {
   ~Keeper() override {
     g_cancellable_cancel(cancellable_.get());
     if (settle_timer_ != 0) g_source_remove(settle_timer_);
+    if (paint_wait_ != 0) g_source_remove(paint_wait_);
     if (auto window = window_.get())
       for (const auto id : window_signals_) g_signal_handler_disconnect(window.get(), id);
   }
 
   void on_load_changed(View&, WebKitLoadEvent event) override {
     if (event == WEBKIT_LOAD_STARTED) stop_settle_timer();
-    if (event == WEBKIT_LOAD_COMMITTED && cover_) reveal_once_painted();
+    if (event == WEBKIT_LOAD_COMMITTED) committed_ = true;
+    if (event == WEBKIT_LOAD_FINISHED && cover_ && paint_wait_ == 0)
+      paint_wait_ = g_timeout_add_seconds(
+          kPaintWaitSeconds,
+          [](gpointer data) -> gboolean {
+            auto& self = *static_cast<Keeper*>(data);
+            self.paint_wait_ = 0;
+            self.reveal();
+            return G_SOURCE_REMOVE;
+          },
+          this);
     if (event == WEBKIT_LOAD_FINISHED) {
       stop_settle_timer();
       settle_timer_ = g_timeout_add_seconds_full(
@@ -71,6 +76,14 @@ class Keeper final : public ViewHandler {
           },
           this, nullptr);
     }
+  }
+
+  // The committed document has been drawn (shell/page_painted.h). One of an earlier document
+  // (the view's first, empty one) does not count.
+  bool on_user_message(View&, WebKitUserMessage* message) override {
+    if (std::string_view(webkit_user_message_get_name(message)) != kPagePaintedMessage) return false;
+    if (committed_) reveal();
+    return true;
   }
 
   void on_web_process_terminated(View&, WebKitWebProcessTerminationReason) override {
@@ -87,21 +100,6 @@ class Keeper final : public ViewHandler {
     if (!cover_) return;
     cover_.reset();
     support::log::lib().info("window `{}` shows its live page", view_.label());
-  }
-
-  void reveal_once_painted() {
-    webkit_web_view_call_async_javascript_function(
-        view_.web_view(), kPaintProbe, -1, nullptr, kProbeWorld, nullptr, cancellable_.get(),
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          support::GErrorPtr error;
-          auto value = support::GRef<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
-              WEBKIT_WEB_VIEW(source), result, support::out(error)));
-          if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // the keeper is gone
-          // Without an answer (scripts off, the document replaced) the cover comes off at once
-          // rather than stay up.
-          static_cast<Keeper*>(data)->reveal();
-        },
-        this);
   }
 
   // Takes the picture of what the view shows now, or forgets the kept one when that is not the
@@ -165,6 +163,8 @@ class Keeper final : public ViewHandler {
   std::unique_ptr<LastPageCover> cover_;
   support::GRef<GCancellable> cancellable_;
   guint settle_timer_ = 0;
+  guint paint_wait_ = 0;
+  bool committed_ = false;
   // One thread, so the pictures reach the disk in the order they were taken.
   WorkerPool writer_{"wick-last-page", 1};
 };

@@ -4,7 +4,10 @@
 // after checking that the posting document is still the frame's current one, so a document
 // racing its own navigation cannot borrow the next document's address. Answers come back as
 // replies and run only in the document that called.
+//
+// It also tells the view when each new document of the main frame has been drawn.
 #include "bridge/web_process/messages.h"
+#include "shell/page_painted.h"
 #include "support/gobject_ptr.h"
 
 #include <webkit2/webkit-web-extension.h>
@@ -100,10 +103,43 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   jsc_context_clear_exception(context.get());
 }
 
+// Once the document has been parsed (the page's document-loaded), two animation frames later
+// its first frame has reached the screen. The probe runs in a script world of its own: the
+// page's scripts neither see nor disturb it. Telling the view from here keeps the UI process
+// from ever holding a script value, which would start a script engine of its own there.
+constexpr char kPaintProbe[] = "(painted) => requestAnimationFrame(() => requestAnimationFrame(() => painted()))";
+
+using PageRef = support::GWeak<WebKitWebPage>;
+
+void send_painted(gpointer data) {
+  auto page = static_cast<PageRef*>(data)->get();
+  if (!page) return;
+  webkit_web_page_send_message_to_view(page.get(), webkit_user_message_new(kPagePaintedMessage, nullptr), nullptr,
+                                       nullptr, nullptr);
+}
+
+void on_document_loaded(WebKitWebPage* page, gpointer) {
+  static WebKitScriptWorld* const probe_world = webkit_script_world_new_with_name("wick-paint-probe");
+  auto context = GRef<JSCContext>::adopt(
+      webkit_frame_get_js_context_for_script_world(webkit_web_page_get_main_frame(page), probe_world));
+  auto painted = GRef<JSCValue>::adopt(jsc_value_new_function(
+      context.get(), "painted", G_CALLBACK(send_painted), new PageRef(page),
+      [](gpointer data) { delete static_cast<PageRef*>(data); }, G_TYPE_NONE, 0));
+  auto probe = GRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), kPaintProbe, -1));
+  auto started =
+      GRef<JSCValue>::adopt(jsc_value_function_call(probe.get(), JSC_TYPE_VALUE, painted.get(), G_TYPE_NONE));
+  jsc_context_clear_exception(context.get());
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "document-loaded", G_CALLBACK(on_document_loaded), nullptr);
+}
+
 }  // namespace
 }  // namespace wick::bridge::web_process
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(wick::bridge::web_process::on_window_object_cleared), nullptr);
+  g_signal_connect(extension, "page-created", G_CALLBACK(wick::bridge::web_process::on_page_created), nullptr);
 }
