@@ -12,8 +12,6 @@ namespace {
 // The background of the app's loading page (assets/index.html), which the web app shares.
 constexpr double kBackground[] = {1.0, 1.0, 1.0};
 
-using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
-
 }  // namespace
 
 LastPageCover::LastPageCover(GtkWindow* window, GtkOverlay* overlay, std::optional<LastPage> picture, std::string label)
@@ -52,9 +50,11 @@ void LastPageCover::draw(cairo_t* cr) {
   GtkWidget* area = area_.get();
   const int scale = gtk_widget_get_scale_factor(area);
   if (picture_ && picture_->fits(gtk_widget_get_allocated_width(area), gtk_widget_get_allocated_height(area), scale)) {
-    const SurfacePtr surface(gdk_cairo_surface_create_from_pixbuf(picture_->pixels.get(), scale, nullptr),
-                             &cairo_surface_destroy);
-    cairo_set_source_surface(cr, surface.get(), 0, 0);
+    if (!surface_) {
+      surface_.reset(gdk_cairo_surface_create_from_pixbuf(picture_->pixels.get(), scale, nullptr));
+      picture_->pixels = {};
+    }
+    cairo_set_source_surface(cr, surface_.get(), 0, 0);
     cairo_paint(cr);
     if (!std::exchange(told_picture_, true))
       support::log::lib().info("window `{}` shows the picture of its last page", label_);

@@ -9,6 +9,7 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,9 @@ class LastPageCover {
   gulong key_press_ = 0;
   gulong key_release_ = 0;
   std::optional<LastPage> picture_;
+  // The picture as the screen takes it, made at the first draw, after which the decoded
+  // pixels are let go: one copy of the picture is held, not one more per draw.
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface_{nullptr, &cairo_surface_destroy};
   std::string label_;
   bool told_picture_ = false;     // the log has said the picture is on screen
   bool told_background_ = false;  // ... or the background
