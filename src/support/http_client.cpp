@@ -1,6 +1,7 @@
 #include "support/http_client.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
+#include <type_traits>
 
 namespace support::http {
 namespace {
@@ -27,16 +28,52 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is loaded when the first request is made, not with the program: with the TLS and
+// protocol libraries it brings and its global set-up it costs the process about 6 MiB, and
+// most runs of the app make no request at all. Its entry points, as used here:
+struct Curl {
+  CURLcode (*global_init)(long flags) = nullptr;
+  CURL* (*easy_init)() = nullptr;
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easy_perform)(CURL*) = nullptr;
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+  void (*easy_cleanup)(CURL*) = nullptr;
+  const char* (*easy_strerror)(CURLcode) = nullptr;
+  curl_slist* (*slist_append)(curl_slist*, const char*) = nullptr;
+  void (*slist_free_all)(curl_slist*) = nullptr;
+};
+
+// Loaded and set up once, then kept until the process ends.
+const Result<const Curl*>& loaded_curl() {
+  static const Result<const Curl*> loaded = []() -> Result<const Curl*> {
+    constexpr const char* kLibrary = "libcurl.so.4";
+    void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return fail(fmt::format("cannot load {}: {}", kLibrary, dlerror()));
+    static Curl entries;
+    auto load = [handle](auto& entry, const char* symbol) {
+      entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(handle, symbol));
+      return entry != nullptr;
+    };
+    if (!(load(entries.global_init, "curl_global_init") && load(entries.easy_init, "curl_easy_init") &&
+          load(entries.easy_setopt, "curl_easy_setopt") && load(entries.easy_perform, "curl_easy_perform") &&
+          load(entries.easy_getinfo, "curl_easy_getinfo") && load(entries.easy_cleanup, "curl_easy_cleanup") &&
+          load(entries.easy_strerror, "curl_easy_strerror") && load(entries.slist_append, "curl_slist_append") &&
+          load(entries.slist_free_all, "curl_slist_free_all")))
+      return fail(fmt::format("{} lacks an entry point this client uses", kLibrary));
+    entries.global_init(CURL_GLOBAL_DEFAULT);
+    return &entries;
+  }();
+  return loaded;
 }
 
+// The loaded library; only after loaded_curl() succeeded.
+const Curl& curl() { return **loaded_curl(); }
+
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { curl().slist_free_all(list); }
 };
 
 // One request's state, shared with libcurl's callbacks.
@@ -53,9 +90,9 @@ struct Transfer {
   bool deliver_head() {
     head_delivered = true;
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     const char* effective = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+    curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
     head.status = status;
     head.reason = reason;
     head.headers = block;
@@ -85,7 +122,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     // End of a header block. A 2xx, 4xx or 5xx answer is final; a 1xx is interim and a
     // 3xx may be followed, so their heads wait for a body or the end of the transfer.
     long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl().easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 200 && (status < 300 || status >= 400) && !t.deliver_head()) return 0;
   } else if ((line.front() == ' ' || line.front() == '\t') && !t.block.empty()) {
     t.block.back().value += " " + std::string(trim(line));  // folded continuation line
@@ -145,8 +182,8 @@ Outcome<Client> Client::create(Options options) {
 }
 
 Outcome<Head> Client::send(const Request& request, const Handlers& handlers) const {
-  global_init();
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  if (const auto& loaded = loaded_curl(); !loaded) return std::unexpected(build_failure(loaded.error().message));
+  std::unique_ptr<CURL, EasyDeleter> easy(curl().easy_init());
   if (!easy) return std::unexpected(build_failure("could not create a transfer handle"));
   CURL* e = easy.get();
 
@@ -156,7 +193,7 @@ Outcome<Head> Client::send(const Request& request, const Handlers& handlers) con
       return std::unexpected(build_failure(fmt::format("invalid header `{}`", h.name)));
     // "Name:" with nothing after it would remove the header; "Name;" sends it empty.
     const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-    curl_slist* extended = curl_slist_append(header_list.get(), line.c_str());
+    curl_slist* extended = curl().slist_append(header_list.get(), line.c_str());
     if (!extended) return std::unexpected(build_failure("out of memory"));
     (void)header_list.release();
     header_list.reset(extended);
@@ -170,52 +207,52 @@ Outcome<Head> Client::send(const Request& request, const Handlers& handlers) con
   const auto& certs = certificate_locations();
   const auto usable = [](const std::string& path) { return std::filesystem::exists(path) ? path.c_str() : nullptr; };
 
-  curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  curl().easy_setopt(e, CURLOPT_URL, request.url.c_str());
+  curl().easy_setopt(e, CURLOPT_HTTPGET, 1L);
   // Large bodies (update packages) arrive in larger pieces than libcurl's default of 16 KiB:
   // fewer reads from the socket and fewer calls into the body handler.
-  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, options_.max_redirects);
-  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  if (!options_.user_agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, options_.user_agent.c_str());
-  if (header_list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, header_list.get());
+  curl().easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+  curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
+  curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl().easy_setopt(e, CURLOPT_MAXREDIRS, options_.max_redirects);
+  curl().easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  if (!options_.user_agent.empty()) curl().easy_setopt(e, CURLOPT_USERAGENT, options_.user_agent.c_str());
+  if (header_list) curl().easy_setopt(e, CURLOPT_HTTPHEADER, header_list.get());
   if (options_.timeout) {
     // libcurl reads 0 as "no limit"; a zero limit is the shortest one it has.
     const long ms = std::max<long>(1, static_cast<long>(options_.timeout->count()));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ms);
+    curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, ms);
   }
   if (options_.proxy) {
-    curl_easy_setopt(e, CURLOPT_PROXY, options_.proxy->c_str());
-    curl_easy_setopt(e, CURLOPT_NOPROXY, "");  // the option overrides NO_PROXY too
+    curl().easy_setopt(e, CURLOPT_PROXY, options_.proxy->c_str());
+    curl().easy_setopt(e, CURLOPT_NOPROXY, "");  // the option overrides NO_PROXY too
   }
   // Certificate locations go to the TLS client, never into the environment. Each is handed
   // over only where it exists (as OpenSSL treats its own SSL_CERT_* defaults), so a missing
   // one fails verification rather than every request.
   for (const auto& [file_opt, dir_opt] :
        {std::pair{CURLOPT_CAINFO, CURLOPT_CAPATH}, std::pair{CURLOPT_PROXY_CAINFO, CURLOPT_PROXY_CAPATH}}) {
-    curl_easy_setopt(e, file_opt, usable(certs.file));
-    curl_easy_setopt(e, dir_opt, usable(certs.directory));
+    curl().easy_setopt(e, file_opt, usable(certs.file));
+    curl().easy_setopt(e, dir_opt, usable(certs.directory));
   }
   const long verify_peer = options_.accept_invalid_certs ? 0L : 1L;
   const long verify_host = options_.accept_invalid_hostnames ? 0L : 2L;
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, verify_peer);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, verify_host);
-  curl_easy_setopt(e, CURLOPT_PROXY_SSL_VERIFYPEER, verify_peer);
-  curl_easy_setopt(e, CURLOPT_PROXY_SSL_VERIFYHOST, verify_host);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+  curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, verify_peer);
+  curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, verify_host);
+  curl().easy_setopt(e, CURLOPT_PROXY_SSL_VERIFYPEER, verify_peer);
+  curl().easy_setopt(e, CURLOPT_PROXY_SSL_VERIFYHOST, verify_host);
+  curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+  curl().easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
+  curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+  curl().easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
 
-  const CURLcode code = curl_easy_perform(e);
+  const CURLcode code = curl().easy_perform(e);
   if (transfer.stopped) return transfer.head;
   if (code != CURLE_OK) {
-    const std::string detail = error_text[0] != '\0' ? std::string(error_text) : curl_easy_strerror(code);
+    const std::string detail = error_text[0] != '\0' ? std::string(error_text) : curl().easy_strerror(code);
     if (transfer.head_delivered)
       return std::unexpected(Failure{Stage::body, fmt::format("error reading response body: {}", detail)});
     return std::unexpected(

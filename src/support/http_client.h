@@ -1,7 +1,8 @@
 #pragma once
 // A small HTTP(S) client on libcurl for the updater's manifest requests and package
-// downloads. Each request runs on an easy handle of its own and blocks the calling thread
-// until it ends, so call it from a worker, never from the UI thread.
+// downloads. libcurl is loaded with the first request, not with the program; a system
+// without it fails that request ("builder error: cannot load libcurl.so.4: ..."). Each request runs on an easy handle
+// of its own and blocks the calling thread until it ends, so call it from a worker, never from the UI thread.
 //
 // TLS: certificates and host names are verified by default against the system store: the
 // file and directory named by SSL_CERT_FILE / SSL_CERT_DIR when the environment sets them

@@ -25,12 +25,11 @@ FILES = set(PROGRAMS) | set(ICONS) | {
     "/usr/share/man/man1/vantle-desktop.1.gz",
     "/usr/share/doc/vantle-desktop/copyright",
 }
-# Libraries the programs link, the updater's among them, and what they load or run.
+# Libraries the programs link, the updater's among them, and what they load or run (libcurl).
 DEB_DEPENDS = {"libgtk-3-0", "libwebkit2gtk-4.1-0", "libcurl4", "libsodium23", "libarchive13",
                "libayatana-appindicator3-1", "glib-networking", "xdg-utils", "desktop-file-utils", "hunspell-en-us"}
-RPM_REQUIRES = {"gtk3", "webkit2gtk4.1", "libayatana-appindicator-gtk3", "glib-networking", "xdg-utils",
-                "desktop-file-utils", "hunspell-en-US", "libcurl.so.4()(64bit)", "libsodium.so.23()(64bit)",
-                "libarchive.so.13()(64bit)"}
+RPM_REQUIRES = {"gtk3", "webkit2gtk4.1", "libayatana-appindicator-gtk3", "libcurl", "glib-networking", "xdg-utils",
+                "desktop-file-utils", "hunspell-en-US", "libsodium.so.23()(64bit)", "libarchive.so.13()(64bit)"}
 # Every lintian tag above "info" the test release's .deb may carry, with the reason it stays.
 JUSTIFIED_LINTIAN = {
 }
