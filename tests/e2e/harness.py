@@ -10,6 +10,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -131,6 +132,12 @@ class AppTestCase(unittest.TestCase):
         self.addCleanup(self._stop_processes)
 
     def _stop_processes(self):
+        # A failed test shows the end of each app's log: what it did is what a failure is about.
+        result = self._outcome.result
+        if any(test is self for test, _ in result.failures + result.errors):
+            for p in self.processes:
+                sys.stderr.write(f"--- last lines of {' '.join(p.args)}\n" + "\n".join(p.lines()[-60:]) + "\n")
+            sys.stderr.write(f"--- last requests at the web origin: {self.server.paths()[-20:]}\n")
         for p in self.processes:
             if p.poll() is None:
                 p.kill()

@@ -6,9 +6,6 @@
 
 #include "fakes/log_capture.h"
 
-#include <chrono>
-#include <thread>
-
 namespace wick::bridge::harness {
 namespace {
 
@@ -47,33 +44,27 @@ TEST_F(DocumentTest, CallsRacingTheirOwnNavigationNeverCountAsLocal) {
   const std::vector<std::string> targets{web.local_url("/"), "wick://localhost/", "ipc://localhost/x"};
   for (std::size_t i = 0; i < targets.size(); ++i) web.slow_redirects["/slow" + std::to_string(i)] = targets[i];
 
-  int reached_local = 0;
   for (int attempt = 0; attempt < 10; ++attempt) {
     for (std::size_t i = 0; i < targets.size(); ++i) {
       for (const auto& via : {web.remote_url("/slow" + std::to_string(i)), targets[i]}) {
         SCOPED_TRACE(via);
-        // The page learns the key from its first call; a late answer of the previous
-        // attempt's navigation can replace it first, so it is loaded again until it has.
-        const auto learnt = [&] {
-          web.load(web.remote_url("/race"));
-          return web.run(
-                     "learnKey(); await new Promise((r) => setTimeout(r, 100));"
-                     "return JSON.stringify(typeof key === 'string')") == true;
-        };
-        ASSERT_TRUE(learnt() || learnt() || learnt());
+        web.load(web.remote_url("/race"));
+        ASSERT_EQ(web.run("learnKey(); await new Promise((r) => setTimeout(r, 100));"
+                          "return JSON.stringify(typeof key === 'string')"),
+                  true);
+        fakes::LogCapture log;
         web.run("race(" + nlohmann::json(via).dump() + "); return '1'");
-        // The racing page posts until it is replaced (the redirect reaches the local test
-        // page) or until the next attempt replaces it (the engine and the shell refuse the
-        // rest). The local page may take a while under a flood of calls on a slow build;
-        // the refused targets are never reached, so those waits stay short.
-        const gint64 wait_ms = i == 0 ? 10000 : BridgeWebview::kSlowRedirectMs + 300;
-        const gint64 until = g_get_monotonic_time() + wait_ms * 1000;
-        spin_until([&] { return uri() == targets[0] || g_get_monotonic_time() > until; });
-        if (uri() == targets[0]) ++reached_local;
+        // The page posts until the navigation ends: the local test page has loaded in its
+        // place, or the shell has refused the move onto its own scheme and the page stays.
+        if (i == 0) {
+          ASSERT_TRUE(spin_until([&] { return uri() == targets[0] && !webkit_web_view_is_loading(web.view); }));
+        } else {
+          const std::string refused = "warn refused a page's navigation to " + targets[i];
+          ASSERT_TRUE(spin_until([&] { return std::ranges::count(log.lines(), refused) > 0; }));
+        }
       }
     }
   }
-  EXPECT_GE(reached_local, 10);
   EXPECT_TRUE(web.served_local.empty()) << web.served_local.size() << " racing calls were served as local content";
   EXPECT_FALSE(web.served_remote.empty());
 }
