@@ -172,9 +172,9 @@ support::Result<> check_kind(const MenuEntry& entry, MenuKind kind, std::string_
 }  // namespace
 
 std::vector<Command> menu_commands(const App& app) {
-  auto menus = std::make_shared<Menus>(app, AboutDefaults{app.config().product_name, app.config().version});
-  auto with_menus = [menus](std::string name, Reply (*run)(Menus&, const Call&)) {
-    return Command{std::move(name), Runs::on_ui_thread, [menus, run](const Call& call) { return run(*menus, call); }};
+  auto shared = std::make_shared<Menus>(app, AboutDefaults{app.config().product_name, app.config().version});
+  auto with_menus = [shared](std::string name, Reply (*run)(Menus&, const Call&)) {
+    return Command{std::move(name), Runs::on_ui_thread, [shared, run](const Call& call) { return run(*shared, call); }};
   };
   // A submenu another desktop shows in a place of its own (a window list, a help menu).
   auto shown_elsewhere = +[](const Call& call) -> Reply {

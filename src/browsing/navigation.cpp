@@ -44,17 +44,6 @@ bool asked_for_popup(WebKitWebView* popup) {
   return asked.width != width || asked.height != height;
 }
 
-// A window.open whose fate waits for the page's window features, and the view that asked.
-struct Pending {
-  Pending(std::string target, const Navigation& asked, WebKitWebView* asking_view)
-      : uri(std::move(target)), navigation(asked), asking(asking_view) {
-    navigation.uri = uri;
-  }
-  std::string uri;
-  Navigation navigation;
-  support::GWeak<WebKitWebView> asking;
-};
-
 // Once the engine is done with the signal that decided it.
 void close_later(WebKitWebView* popup) {
   wick::ui::post([weak = std::make_shared<support::GWeak<WebKitWebView>>(popup)] {
@@ -132,6 +121,16 @@ class LinkRouter::Handler final : public wick::ViewHandler {
   }
 
   std::shared_ptr<LinkRouter> router_;
+  // A window.open whose fate waits for the page's window features, and the view that asked.
+  struct Pending {
+    Pending(std::string target, const Navigation& asked, WebKitWebView* asking_view)
+        : uri(std::move(target)), navigation(asked), asking(asking_view) {
+      navigation.uri = uri;
+    }
+    std::string uri;
+    Navigation navigation;
+    support::GWeak<WebKitWebView> asking;
+  };
   std::unique_ptr<Pending> pending_;
   bool dropped_ = false;  // a view that never becomes a pop-up
 };

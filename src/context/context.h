@@ -5,8 +5,8 @@
 #include "context/config.h"
 
 #include <cstddef>
-#include <span>
 #include <string>
+#include <vector>
 
 namespace context {
 
@@ -20,7 +20,7 @@ struct PackageInfo {
 
 // 8-bit RGBA pixels, tightly packed.
 struct Image {
-  std::span<const std::byte> rgba;
+  std::vector<std::byte> rgba;
   int width = 0;
   int height = 0;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // A compiled-in icon as a pixbuf for GTK. The pixbuf reads the image's pixels in place:
-// they are part of the program and live as long as it does.
+// they are held by the App's context, which lives as long as the program does.
 #include "context/context.h"
 #include "support/gobject_ptr.h"
 

@@ -57,10 +57,11 @@ INSTANTIATE_TEST_SUITE_P(Links, NavigateTest,
                                               "warn constructed invalid navigation URL: " + O + "settings"},
                                          Case{"other://x/p", "", "warn ignoring non-vantle deep link: other://x/p"},
                                          Case{"not a link", "", "warn ignoring malformed deep link: not a link"}),
-                         [](const auto& info) {
+                         [](const auto& instance) {
                            std::string name;
-                           for (char c : info.param.link) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name + "_" + std::to_string(info.index);
+                           for (char c : instance.param.link)
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name + "_" + std::to_string(instance.index);
                          });
 
 struct EventCase {
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EventCase{"empty", "[]", {}},
                     EventCase{"one_invalid_spoils_all", R"(["vantle://x/a","not a url"])", {}},
                     EventCase{"not_an_array", R"("vantle://x/a")", {}}, EventCase{"not_json", "vantle://x/a", {}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 TEST(LinkEvent, WithoutMainWindowIsIgnored) {
   wick::App app(context_with_main_window(), {});
