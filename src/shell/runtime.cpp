@@ -1,5 +1,6 @@
 #include "shell/runtime.h"
 
+#include "shell/first_frame.h"
 #include "shell/last_page.h"
 #include "shell/local_content.h"
 #include "shell/ui_thread.h"
@@ -14,6 +15,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,11 @@
 
 namespace wick {
 namespace {
+
+// How long the engine's start waits for the first window's first frame. Mapping and drawing
+// a window takes tens of milliseconds; a window manager that keeps it unmapped longer does
+// not hold the page back beyond this.
+constexpr std::chrono::milliseconds kFirstFrameWait{300};
 
 // WebKit's DMA-BUF renderer shows a blank window where no GPU render node can be opened
 // (virtual displays, some remote sessions). Fall back to its shared-memory path only then,
@@ -127,6 +134,7 @@ Runtime::~Runtime() = default;
 
 void Runtime::create_startup_windows() {
   std::vector<std::weak_ptr<WebviewWindow>> windows;
+  GtkWidget* first_shown = nullptr;
   for (const auto& config : app_->config().windows) {
     if (!config.create) continue;
     auto window = WebviewWindow::create_frame(*app_, config, extensions_,
@@ -134,16 +142,23 @@ void Runtime::create_startup_windows() {
     last_pages_->cover(*app_, *window);
     app_->add_window(window);
     for (const auto& plugin : app_->plugins()) plugin->on_window_ready(*app_, window);
-    if (config.visible) window->show();
+    if (config.visible) {
+      window->show();
+      if (first_shown == nullptr) first_shown = GTK_WIDGET(window->gtk_window());
+    }
     windows.push_back(window);
   }
-  // The windows map and show the last page's picture on this turn; the engine starts on the next.
-  ui::post([this, windows = std::move(windows)] {
+  auto start_engine = [this, windows = std::move(windows)] {
     attach_startup_views(windows);
     if (setup_)
       if (auto done = setup_(*app_); !done)
         support::panic(fmt::format("Failed to setup app: {}", done.error().message));
-  });
+  };
+  // The engine's start holds the loop for a few hundred milliseconds: it begins once the
+  // first window has drawn its first frame (the last page's picture), not before the window
+  // manager has even mapped it.
+  if (first_shown == nullptr) return ui::post(std::move(start_engine));
+  after_first_frame(first_shown, kFirstFrameWait, std::move(start_engine));
 }
 
 void Runtime::attach_startup_views(const std::vector<std::weak_ptr<WebviewWindow>>& windows) {
