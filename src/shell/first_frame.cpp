@@ -36,12 +36,15 @@ void after_first_frame(GtkWidget* window, std::chrono::milliseconds at_most, std
         return FALSE;
       },
       G_CONNECT_AFTER);
-  waiting->limit = g_timeout_add(static_cast<guint>(at_most.count()), [](gpointer data) -> gboolean {
-    auto* timed_out = static_cast<Waiting*>(data);
-    timed_out->limit = 0;  // this source ends with the return below
-    Waiting::fire(timed_out);
-    return G_SOURCE_REMOVE;
-  }, waiting);
+  waiting->limit = g_timeout_add(
+      static_cast<guint>(at_most.count()),
+      [](gpointer data) -> gboolean {
+        auto* timed_out = static_cast<Waiting*>(data);
+        timed_out->limit = 0;  // this source ends with the return below
+        Waiting::fire(timed_out);
+        return G_SOURCE_REMOVE;
+      },
+      waiting);
 }
 
 }  // namespace wick
