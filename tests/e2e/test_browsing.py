@@ -575,8 +575,12 @@ class OfflineTest(BrowsingTestCase):
         self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/inbox: "
                                 "127.0.0.1 refused the connection.")
         self.screenshot("offline.png")
-        # It keeps trying by itself.
-        wait_for(lambda: self.story(app.lines(), "/inbox").count("offline") >= 3, what="two retries that failed")
+        # It keeps trying by itself. Both roads of the hand-over may show the offline page before
+        # the first retry, so the retries that failed are counted from the first retry on.
+        def failed_retries():
+            story = self.story(app.lines(), "/inbox")
+            return story[story.index("retry"):].count("offline") if "retry" in story else 0
+        wait_for(lambda: failed_retries() >= 2, what="two retries that failed")
 
         answers = [200]
         self.server = WebServer({"/inbox": self.answered(app, answers)})
