@@ -18,6 +18,10 @@ namespace {
 // Not a day itself: a suspended machine's monotonic clock stands still, the wall clock not.
 constexpr auto kLookEvery = std::chrono::hours(1);
 
+// The limit on each request of an automatic check. An endpoint that takes the connection and
+// never answers would otherwise hold the check, and with it every later one of this run.
+constexpr auto kCheckTimeout = std::chrono::minutes(1);
+
 std::string utc(WallClock::time_point at) {
   return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}", fmt::gmtime(WallClock::to_time_t(at)));
 }
@@ -61,23 +65,25 @@ void AutoUpdate::check_if_due() {
     // An update on its way in, or in and waiting for the restart, is not looked for again.
     if (checking_ || stage_ == Stage::installing || stage_ == Stage::installed) return;
     if (!check_due(record_, now)) {
-      log().debug("no update check due before {}", utc(*record_.last_check + kCheckInterval));
+      log().debug("no update check due before {}", utc(*next_check(record_)));
       return;
     }
     checking_ = true;
   }
   log().info("time for the daily update check");
-  auto found = plugin_.check({});
+  auto found = plugin_.check({.timeout = kCheckTimeout});
+  WallClock::time_point next;
   {
     std::lock_guard guard(lock_);
     checking_ = false;
-    if (found) record_.last_check = now;
-  }
-  if (!found) {
-    log().error("the update check failed: {}", found.error().message);
-    return;
+    record_check(record_, found.has_value(), WallClock::now());
+    next = *next_check(record_);
   }
   save_record();
+  if (!found) {
+    log().error("the update check failed: {}; the next one is due at {}", found.error().message, utc(next));
+    return;
+  }
   if (!*found) {
     log().info("no update available");
     return;
@@ -183,7 +189,8 @@ void AutoUpdate::install() {
   if (!package) return fail(notices::failed(about, package.error().message));
 
   show(notices::installing(about));
-  if (auto installed = updater::install(plugin_.installation().package_kind, package->bytes(), update->install_target);
+  if (auto installed = updater::install(plugin_.installation().package_kind, package->bytes(), update->install_target,
+                                        update->offer);
       !installed)
     return fail(notices::failed(about, installed.error().message));
   {

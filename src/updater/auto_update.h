@@ -5,7 +5,9 @@
 // desktop notification and the main window's notice bar, unless they put that version off;
 // on their word the package is downloaded with its progress in the bar, verified and
 // installed, and "Restart now" replaces this instance with the installed program. A failed
-// check is only logged; a failed installation is shown in the bar with its text.
+// check is logged and recorded, and the next one waits (updater/schedule.h); each request of
+// a check has a time limit, so a check always ends. A failed installation is shown in the
+// bar with its text.
 #include "shell/app.h"
 #include "shell/notifications.h"
 #include "shell/timer.h"

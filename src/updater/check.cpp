@@ -108,15 +108,24 @@ support::Result<std::optional<PendingUpdate>> check(const Settings& settings, co
 
     log().debug("checking for updates {}", templated->href());
     std::string body;
+    bool too_large = false;
     const auto wanted = [](long status) { return status >= 200 && status <= 299 && status != 204; };
-    auto head = client->send(
-        {.url = templated->href(), .headers = request_headers},
-        {.on_head = [&](const http::Head& h) { return wanted(h.status) ? http::Flow::go_on : http::Flow::stop; },
-         .on_chunk =
-             [&](std::string_view chunk) {
-               body.append(chunk);
-               return http::Flow::go_on;
-             }});
+    auto head = client->send({.url = templated->href(), .headers = request_headers},
+                             {.on_head =
+                                  [&](const http::Head& h) {
+                                    if (!wanted(h.status)) return http::Flow::stop;
+                                    too_large = h.content_length > kMostManifestBytes;
+                                    return too_large ? http::Flow::stop : http::Flow::go_on;
+                                  },
+                              .on_chunk =
+                                  [&](std::string_view chunk) {
+                                    too_large = chunk.size() > kMostManifestBytes - body.size();
+                                    if (too_large) return http::Flow::stop;
+                                    body.append(chunk);
+                                    return http::Flow::go_on;
+                                  }});
+    if (head && too_large)
+      return support::fail(fmt::format("the update manifest is larger than {} MiB", kMostManifestBytes >> 20));
     if (!head) {
       if (head.error().stage != http::Stage::send) return std::unexpected(head.error().error());
       log().error("failed to check for updates: {}", head.error().message);
@@ -173,6 +182,9 @@ support::Result<std::optional<PendingUpdate>> check(const Settings& settings, co
       .proxy = options.proxy,
       .settings = settings,
       .install_target = *installation.install_target,
+      .offer = {.version = manifest.version,
+                .running = installation.current_version,
+                .allow_downgrades = options.allow_downgrades},
   };
 }
 

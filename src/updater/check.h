@@ -10,6 +10,7 @@
 #include "support/rfc3339.h"
 #include "support/semver.h"
 #include "support/url/url.h"
+#include "updater/install/package_version.h"
 #include "updater/settings.h"
 
 #include <nlohmann/json.hpp>
@@ -24,6 +25,10 @@ namespace updater {
 
 inline constexpr const char* kNoEndpointsError = "Updater does not have any endpoints set.";
 inline constexpr const char* kNoValidReleaseError = "Could not fetch a valid release JSON from the remote";
+
+// A manifest is a few KiB of JSON; an answer larger than this is not read on (the check
+// fails), so a hostile or broken endpoint cannot make the process hold it.
+inline constexpr std::size_t kMostManifestBytes = 1 << 20;
 
 // The User-Agent of every updater request: one product token.
 std::string user_agent();
@@ -66,6 +71,7 @@ struct PendingUpdate {
   std::optional<support::url::Url> proxy;
   Settings settings;
   std::filesystem::path install_target;
+  Offer offer;  // what the package must declare to be installed
 };
 
 // nullopt: no update.

@@ -132,7 +132,7 @@ support::Result<Package> download_with_progress(const DownloadCall& call) {
 }
 
 support::Result<void> install_for(const UpdaterPlugin& plugin, const PendingUpdate& update, std::string_view bytes) {
-  return install(plugin.installation().package_kind, bytes, update.install_target);
+  return install(plugin.installation().package_kind, bytes, update.install_target, update.offer);
 }
 
 support::Result<wick::Payload> check_command(const UpdaterPlugin& plugin, const wick::Call& call) {

@@ -40,6 +40,15 @@ support::Result<UpdateRecord> parse(std::string_view text) {
     record.last_check = time_of(*last);
     if (!record.last_check) return support::fail("`last_check` is not a time in seconds");
   }
+  if (const auto failed = value.find("failed_checks"); failed != value.end()) {
+    const auto count = failed->is_object() ? failed->find("count") : failed->end();
+    const auto at = failed->is_object() ? failed->find("at") : failed->end();
+    const auto when = at != failed->end() ? time_of(*at) : std::nullopt;
+    if (count == failed->end() || !count->is_number_unsigned() || count->get<std::uint64_t>() == 0 ||
+        count->get<std::uint64_t>() > 100 || !when)
+      return support::fail("`failed_checks` is not {\"count\": 1 to 100, \"at\": seconds}");
+    record.failures = UpdateRecord::Failures{count->get<int>(), *when};
+  }
   if (const auto put_off = value.find("put_off"); put_off != value.end()) {
     const auto version = put_off->is_object() ? put_off->find("version") : put_off->end();
     const auto at = put_off->is_object() ? put_off->find("at") : put_off->end();
@@ -66,6 +75,8 @@ UpdateRecord read_update_record(const std::filesystem::path& path) {
 support::Result<> write_update_record(const std::filesystem::path& path, const UpdateRecord& record) {
   json value = json::object();
   if (record.last_check) value["last_check"] = seconds(*record.last_check);
+  if (record.failures)
+    value["failed_checks"] = {{"count", record.failures->count}, {"at", seconds(record.failures->at)}};
   if (record.put_off) value["put_off"] = {{"version", record.put_off->version}, {"at", seconds(record.put_off->at)}};
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);

@@ -1,8 +1,9 @@
 #pragma once
 // The automatic updates' record on disk, in the app's configuration directory:
-//   {"last_check": 1767323045, "put_off": {"version": "9.9.9", "at": 1767323045}}
-// with times in whole seconds since 1970-01-01 UTC. Deleting the file forgets both: the next
-// start checks, and a put-off version is told of again.
+//   {"last_check": 1767323045, "failed_checks": {"count": 2, "at": 1767326645},
+//    "put_off": {"version": "9.9.9", "at": 1767323045}}
+// with times in whole seconds since 1970-01-01 UTC. Deleting the file forgets all of it: the
+// next start checks, and a put-off version is told of again.
 #include "support/error.h"
 #include "updater/schedule.h"
 

@@ -27,16 +27,16 @@ MARKER = f"/usr/share/{TEST_PACKAGE}/marker"
 BUS_NAME = f"{harness.IDENTIFIER}.SingleInstance"
 
 
-def build_package(directory):
-    tree = os.path.join(directory, "tree")
+def build_package(directory, version="9.9.9"):
+    tree = os.path.join(directory, f"tree-{version}")
     os.makedirs(os.path.join(tree, "DEBIAN"))
     os.makedirs(os.path.dirname(tree + MARKER))
     with open(os.path.join(tree, "DEBIAN", "control"), "w") as f:
-        f.write(f"Package: {TEST_PACKAGE}\nVersion: 9.9.9\nArchitecture: all\n"
+        f.write(f"Package: {TEST_PACKAGE}\nVersion: {version}\nArchitecture: all\n"
                 "Maintainer: Tests <tests@example.invalid>\nDescription: installed by the update test\n")
     with open(tree + MARKER, "w") as f:
-        f.write("9.9.9\n")
-    deb = os.path.join(directory, "update.deb")
+        f.write(f"{version}\n")
+    deb = os.path.join(directory, f"update-{version}.deb")
     subprocess.run(["dpkg-deb", "--root-owner-group", "--build", tree, deb], check=True, capture_output=True)
     with open(deb, "rb") as f:
         return f.read()
@@ -136,6 +136,18 @@ class AnnouncementTest(UpdatesTestCase):
         self.assertFalse([l for l in app.lines() if "shows the notice" in l])
 
 
+    def test_a_failed_check_is_not_repeated_at_the_next_start(self):
+        self.server.routes[MANIFEST_PATH] = lambda req: (500, {}, b"")
+        app = self.launch()
+        self.wait_for_line(app, "the update check failed: Could not fetch a valid release JSON from the remote; "
+                                "the next one is due at ")
+        self.quit(app)
+        app = self.launch()
+        self.wait_for_line(app, "no update check due before")
+        self.quit(app)
+        self.assertEqual(self.checks(), 1)
+
+
 class InstallTest(UpdatesTestCase):
     def setUp(self):
         super().setUp()
@@ -164,6 +176,18 @@ class InstallTest(UpdatesTestCase):
         app = self.start_and_install()
         self.wait_for_line(app, 'shows the notice "Vantle 9.9.9 could not be installed: '
                                 'The signature verification failed"')
+        self.quit(app)
+        self.assertFalse(os.path.exists(self.pkexec_calls))
+        self.assertEqual(package_installed(), "")
+        self.assertEqual(os.listdir(self.tmp), [])
+
+    def test_an_older_signed_package_offered_as_newer_is_not_installed(self):
+        # A genuine package of an older release, with its genuine signature, offered as 9.9.9.
+        self.package = build_package(self.work, "0.1.0")
+        self.offer(sign(self.work, self.package))
+        app = self.start_and_install()
+        self.wait_for_line(app, 'shows the notice "Vantle 9.9.9 could not be installed: '
+                                'the package is version 0.1.0, not the offered 9.9.9"')
         self.quit(app)
         self.assertFalse(os.path.exists(self.pkexec_calls))
         self.assertEqual(package_installed(), "")

@@ -203,7 +203,8 @@ int main(int argc, char** argv) {
     line["download"] = {{"size", package->bytes().size()}, {"verified", true}};
     if (install) {
       if (install_target) update.install_target = *install_target;
-      auto installed = updater::install(install_kind.value_or(kind), package->bytes(), update.install_target);
+      auto installed =
+          updater::install(install_kind.value_or(kind), package->bytes(), update.install_target, update.offer);
       if (!installed) return print_error(installed.error().message);
       line["installed"] = true;
     }

@@ -5,9 +5,10 @@
 
 namespace updater {
 
-support::Result<void> install(PackageKind kind, std::string_view package, const std::filesystem::path& install_target) {
+support::Result<void> install(PackageKind kind, std::string_view package, const std::filesystem::path& install_target,
+                              const Offer& offer) {
   if (kind == PackageKind::deb || kind == PackageKind::rpm)
-    return install_system_package(kind, package, install_target);
+    return install_system_package(kind, package, install_target, offer);
   return replace_appimage(package, install_target);
 }
 

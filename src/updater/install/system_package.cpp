@@ -49,10 +49,14 @@ bool looks_like(PackageKind kind, std::string_view package) {
 }
 
 support::Result<void> install_system_package(PackageKind kind, std::string_view package,
-                                             const std::filesystem::path& install_target) {
+                                             const std::filesystem::path& install_target, const Offer& offer) {
   if (!looks_like(kind, package)) {
     if (kind == PackageKind::deb) log().warn("update is not a valid deb package");
     return support::fail(std::string(kInvalidPackage));
+  }
+  if (auto declared = check_declared_version(kind, package, offer); !declared) {
+    log().warn("update refused: {}", declared.error().message);
+    return declared;
   }
   const auto method = method_for(kind);
   const auto staged = stage(method, package, install_target);

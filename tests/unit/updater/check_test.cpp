@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 
 using nlohmann::json;
@@ -326,6 +327,35 @@ TEST(Check, VersionDecisionAndPlatformResolutionOverTheWire) {
     const std::string got = !outcome ? outcome.error().message : *outcome ? (*outcome)->version : "none";
     EXPECT_EQ(got, cases[i].expected) << cases[i].name;
   }
+}
+
+// The largest the process has been since the peak was last reset, and the reset itself.
+long peak_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  return -1;
+}
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+TEST(Check, AManifestOverTheLimitFailsTheCheckWithoutBeingHeld) {
+  const std::string large(updater::kMostManifestBytes + 1, ' ');
+  const std::string at_the_limit =
+      std::string(updater::kMostManifestBytes - kManifest.dump().size(), ' ') + kManifest.dump();
+  loopback::HttpsServer server(json{{"/announced.json", {{"body", large}}},
+                                    {"/endless.json", {{"endless", true}}},
+                                    {"/at-the-limit.json", {{"body", at_the_limit}}}});
+  for (const char* path : {"/announced.json", "/endless.json"}) {
+    reset_peak();
+    const long before = peak_kib();
+    // The timeout only bounds the test if the limit does not hold.
+    EXPECT_EQ(
+        error_of(check({server.url(path), server.url("/at-the-limit.json")}, {.timeout = std::chrono::seconds(60)})),
+        "the update manifest is larger than 1 MiB")
+        << path;
+    EXPECT_LT(peak_kib() - before, 16 * 1024) << path;
+  }
+  EXPECT_TRUE(*check({server.url("/at-the-limit.json")}));
 }
 
 }  // namespace

@@ -20,10 +20,12 @@ using updater::WallClock;
 
 const WallClock::time_point kNow = WallClock::time_point(1767323045s);
 
-UpdateRecord checked_at(WallClock::time_point at) { return {.last_check = at, .put_off = std::nullopt}; }
+UpdateRecord checked_at(WallClock::time_point at) {
+  return {.last_check = at, .failures = std::nullopt, .put_off = std::nullopt};
+}
 
 UpdateRecord put_off(std::string version, WallClock::time_point at) {
-  return {.last_check = kNow, .put_off = UpdateRecord::PutOff{std::move(version), at}};
+  return {.last_check = kNow, .failures = std::nullopt, .put_off = UpdateRecord::PutOff{std::move(version), at}};
 }
 
 TEST(UpdateSchedule, ACheckIsDueADayAfterTheLastOne) {
@@ -41,6 +43,43 @@ TEST(UpdateSchedule, ACheckIsDueADayAfterTheLastOne) {
       {"ahead of the clock, which was turned back", checked_at(kNow + 1h), true},
   };
   for (const auto& c : cases) EXPECT_EQ(updater::check_due(c.record, kNow), c.due) << c.name;
+}
+
+UpdateRecord failed(int count, WallClock::time_point at) {
+  return {.last_check = kNow - 72h, .failures = UpdateRecord::Failures{count, at}, .put_off = std::nullopt};
+}
+
+TEST(UpdateSchedule, AfterFailedChecksTheNextWaitsLongerEachTimeUpToADay) {
+  EXPECT_EQ(updater::retry_after(1), 1h);
+  EXPECT_EQ(updater::retry_after(2), 2h);
+  EXPECT_EQ(updater::retry_after(5), 16h);
+  EXPECT_EQ(updater::retry_after(6), 24h);
+  EXPECT_EQ(updater::retry_after(100), 24h);
+
+  struct Case {
+    const char* name;
+    UpdateRecord record;
+    bool due;
+  };
+  const Case cases[] = {
+      {"one failure a minute ago: not at the next start", failed(1, kNow - 1min), false},
+      {"one failure an hour ago", failed(1, kNow - 1h), true},
+      {"three failures, the last three hours ago", failed(3, kNow - 3h), false},
+      {"three failures, the last four hours ago", failed(3, kNow - 4h), true},
+      {"many failures, the last a minute short of a day ago", failed(40, kNow - 24h + 1min), false},
+      {"a failure ahead of the clock, which was turned back", failed(40, kNow + 1h), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(updater::check_due(c.record, kNow), c.due) << c.name;
+
+  // Failures count up and set the next check; an answer forgets them and starts the day.
+  UpdateRecord record = checked_at(kNow - 25h);
+  updater::record_check(record, false, kNow);
+  updater::record_check(record, false, kNow + 1h);
+  EXPECT_EQ(record.failures, (UpdateRecord::Failures{2, kNow + 1h}));
+  EXPECT_EQ(updater::next_check(record), kNow + 3h);
+  updater::record_check(record, true, kNow + 3h);
+  EXPECT_EQ(record, checked_at(kNow + 3h));
+  EXPECT_EQ(updater::next_check(record), kNow + 27h);
 }
 
 TEST(UpdateSchedule, LaterSilencesThatVersionForAWeekOrUntilANewerOne) {
@@ -69,7 +108,7 @@ TEST(UpdateRecordFile, WrittenAndReadAgainAndMadeWhereThereWasNone) {
   loopback::TempDir dir;
   const auto path = dir.path() / "config" / "io.vantle.test" / "updates.json";
   EXPECT_EQ(updater::read_update_record(path), UpdateRecord{});
-  for (const auto& record : {put_off("9.9.9", kNow - 1h), checked_at(kNow), UpdateRecord{}}) {
+  for (const auto& record : {put_off("9.9.9", kNow - 1h), checked_at(kNow), failed(3, kNow), UpdateRecord{}}) {
     ASSERT_TRUE(updater::write_update_record(path, record));
     EXPECT_EQ(updater::read_update_record(path), record);
   }
@@ -78,9 +117,10 @@ TEST(UpdateRecordFile, WrittenAndReadAgainAndMadeWhereThereWasNone) {
 TEST(UpdateRecordFile, ARecordThatDoesNotReadIsEmpty) {
   loopback::TempDir dir;
   const auto path = dir.path() / "updates.json";
-  for (const char* text :
-       {"", "[]", R"({"last_check": "today"})", R"({"last_check": 1e300})", R"({"last_check": 18446744073709551615})",
-        R"({"put_off": {"version": "9.9.9"}})", R"({"put_off": "9.9.9"})"}) {
+  for (const char* text : {"", "[]", R"({"last_check": "today"})", R"({"last_check": 1e300})",
+                           R"({"last_check": 18446744073709551615})", R"({"put_off": {"version": "9.9.9"}})",
+                           R"({"put_off": "9.9.9"})", R"({"failed_checks": {"count": 0, "at": 1}})",
+                           R"({"failed_checks": {"count": 1}})", R"({"failed_checks": {"count": -1, "at": 1}})"}) {
     std::ofstream(path) << text;
     EXPECT_EQ(updater::read_update_record(path), UpdateRecord{}) << text;
   }

@@ -26,6 +26,10 @@ using updater_test::read_file;
 using updater_test::Sandbox;
 using updater_test::write_file;
 
+// An AppImage's version is not read (only Debian and RPM packages declare theirs where the
+// updater looks), so the offer plays no part here.
+const updater::Offer kOffer{};
+
 mode_t mode_of(const std::filesystem::path& path) {
   struct stat info {};
   ::stat(path.c_str(), &info);
@@ -73,7 +77,7 @@ TEST_F(AppImage, TakesTheFirstAppImageFileFromAnArchiveWithItsModeAndTime) {
                                 {"d.AppImage/", ""},
                                 {"usr/bin/new.AppImage", "new AppImage"},
                                 {"later.AppImage", "later"}});
-  auto installed = updater::install(PackageKind::appimage, package, target_);
+  auto installed = updater::install(PackageKind::appimage, package, target_, kOffer);
   ASSERT_TRUE(installed) << installed.error().message;
   EXPECT_EQ(read_file(target_), "new AppImage");
   EXPECT_EQ(mode_of(target_), 0751u);
@@ -85,7 +89,7 @@ TEST_F(AppImage, TakesTheFirstAppImageFileFromAnArchiveWithItsModeAndTime) {
 
 TEST_F(AppImage, AnArchiveWithoutAnAppImageLeavesTheOldOneInPlace) {
   const auto package = archive({{"x.appimage", "lower case"}, {"x.AppImage.tar", "not it"}, {"d.AppImage/", ""}});
-  auto installed = updater::install(PackageKind::appimage, package, target_);
+  auto installed = updater::install(PackageKind::appimage, package, target_, kOffer);
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error().message, "binary for the current target not found in the archive");
   EXPECT_EQ(read_file(target_), "old AppImage");
@@ -98,7 +102,7 @@ TEST_F(AppImage, ABareFileReplacesTheTargetAndKeepsItsModeBits) {
     auto installed = updater::install(kind,
                                       "\x7F"
                                       "ELF new AppImage",
-                                      target_);
+                                      target_, kOffer);
     ASSERT_TRUE(installed) << installed.error().message;
     EXPECT_EQ(read_file(target_),
               "\x7F"
@@ -109,7 +113,7 @@ TEST_F(AppImage, ABareFileReplacesTheTargetAndKeepsItsModeBits) {
 }
 
 TEST_F(AppImage, AMissingTargetFailsWithTheSystemText) {
-  auto installed = updater::install(PackageKind::appimage, "new", target_.parent_path() / "missing.AppImage");
+  auto installed = updater::install(PackageKind::appimage, "new", target_.parent_path() / "missing.AppImage", kOffer);
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error().message, "No such file or directory");
 }
@@ -131,7 +135,7 @@ TEST_F(AppImage, RefusesWhenNoTemporaryDirectoryIsOnTheTargetsFileSystem) {
     if (::mount(target_.c_str(), mounted_target.c_str(), nullptr, MS_BIND, nullptr) != 0) ::_exit(77);
     ::setenv("TMPDIR", (mount_point / "tmp").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (mount_point / "tmp").c_str(), 1);
-    auto installed = updater::install(PackageKind::appimage, "new", mounted_target);
+    auto installed = updater::install(PackageKind::appimage, "new", mounted_target, kOffer);
     const bool right = !installed &&
                        installed.error().message == "temp directory is not on the same mount point as the AppImage" &&
                        std::filesystem::is_empty(mount_point / "tmp");

@@ -5,6 +5,7 @@
 #include "../support/scoped_env.h"
 #include "sandbox.h"
 #include "support/process.h"
+#include "test_packages.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,9 @@ using updater_test::read_file;
 using updater_test::Sandbox;
 using updater_test::write_file;
 
-const std::string kDeb = "!<arch>\ndebian-binary   1234        0     0     100644  4         `\n2.0\n";
+const std::string kDeb = updater_test::deb_declaring("9.9.9");
+const std::string kRpm = updater_test::rpm_declaring("9.9.9");
+const updater::Offer kOffer{*support::semver::parse("9.9.9"), *support::semver::parse("0.1.2"), false};
 
 class SystemPackage : public ::testing::Test {
  protected:
@@ -103,7 +106,7 @@ TEST_F(SystemPackage, WalksTheElevationChainUntilOneWaySucceeds) {
     std::filesystem::remove(sandbox_.root() / "calls");
     for (const auto& [program, body] : c.spies) spy(program, body);
 
-    auto installed = updater::install(PackageKind::deb, kDeb, target());
+    auto installed = updater::install(PackageKind::deb, kDeb, target(), kOffer);
     if (c.error.empty())
       EXPECT_TRUE(installed) << c.name << ": " << installed.error().message;
     else
@@ -135,9 +138,22 @@ TEST_F(SystemPackage, RejectsContentOfTheWrongKindBeforeWritingAnything) {
   };
   spy("pkexec", "exit 0");
   for (const auto& c : cases) {
-    auto installed = updater::install(c.kind, c.package, target());
+    auto installed = updater::install(c.kind, c.package, target(), kOffer);
     ASSERT_FALSE(installed);
     EXPECT_EQ(installed.error().message, "invalid updater binary format");
+  }
+  EXPECT_TRUE(calls().empty());
+  EXPECT_TRUE(updater_test::is_empty_dir(tmp_));
+}
+
+TEST_F(SystemPackage, APackageOfAnotherVersionThanOfferedInstallsNothing) {
+  spy("pkexec", "exit 0");
+  for (const auto kind : {PackageKind::deb, PackageKind::rpm}) {
+    const auto older =
+        kind == PackageKind::deb ? updater_test::deb_declaring("0.1.0") : updater_test::rpm_declaring("0.1.0");
+    auto installed = updater::install(kind, older, target(), kOffer);
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message, "the package is version 0.1.0, not the offered 9.9.9");
   }
   EXPECT_TRUE(calls().empty());
   EXPECT_TRUE(updater_test::is_empty_dir(tmp_));
@@ -146,7 +162,7 @@ TEST_F(SystemPackage, RejectsContentOfTheWrongKindBeforeWritingAnything) {
 TEST_F(SystemPackage, FallsBackToTheNextBaseDirectoryAndFailsWhenNoneWorks) {
   spy("pkexec", keep_package_as("installed"));
   env_.set("TMPDIR", (sandbox_.root() / "missing").string());
-  ASSERT_TRUE(updater::install(PackageKind::rpm, "\xED\xAB\xEE\xDB" + std::string(93, 'r'), target()));
+  ASSERT_TRUE(updater::install(PackageKind::rpm, kRpm, target(), kOffer));
   const auto ran = calls();
   ASSERT_EQ(ran.size(), 1u);
   EXPECT_TRUE(std::regex_match(
@@ -155,7 +171,7 @@ TEST_F(SystemPackage, FallsBackToTheNextBaseDirectoryAndFailsWhenNoneWorks) {
   EXPECT_TRUE(updater_test::is_empty_dir(cache_));
 
   env_.set("XDG_CACHE_HOME", (sandbox_.root() / "missing").string());
-  auto installed = updater::install(PackageKind::deb, kDeb, sandbox_.root() / "missing" / "vantle-desktop");
+  auto installed = updater::install(PackageKind::deb, kDeb, sandbox_.root() / "missing" / "vantle-desktop", kOffer);
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error().message, "failed to create temporary directory");
 }
@@ -166,7 +182,7 @@ TEST_F(SystemPackage, InstallsARealDebianPackageWithDpkg) {
   std::filesystem::create_directories(tree / "DEBIAN");
   std::filesystem::create_directories(tree / "usr/share/vantle-test-pkg");
   write_file(tree / "DEBIAN/control",
-             "Package: vantle-test-pkg\nVersion: 1.0\nArchitecture: all\nMaintainer: Tests <tests@example.invalid>\n"
+             "Package: vantle-test-pkg\nVersion: 9.9.9\nArchitecture: all\nMaintainer: Tests <tests@example.invalid>\n"
              "Description: package installed and removed by the updater tests\n");
   write_file(tree / "usr/share/vantle-test-pkg/marker", "installed\n");
   const auto deb = sandbox_.root() / "test.deb";
@@ -177,7 +193,7 @@ TEST_F(SystemPackage, InstallsARealDebianPackageWithDpkg) {
   env_.set("PATH", bin_.string());
   spy("pkexec", "exec \"$@\" > /dev/null");
 
-  auto installed = updater::install(PackageKind::deb, read_file(deb), target());
+  auto installed = updater::install(PackageKind::deb, read_file(deb), target(), kOffer);
   EXPECT_TRUE(installed) << installed.error().message;
   EXPECT_EQ(read_file("/usr/share/vantle-test-pkg/marker"), "installed\n");
   EXPECT_TRUE(updater_test::is_empty_dir(tmp_));
