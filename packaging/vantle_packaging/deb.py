@@ -10,11 +10,11 @@ from .commands import run
 from .staging import PROGRAMS, copy_tree, mark_package_kind
 
 # What the programs need besides the libraries they link (dpkg-shlibdeps finds those): the
-# tray library and the updater's HTTP library (libcurl) are loaded at run time, TLS in the
-# web view comes from glib-networking, the scheme registration runs xdg-mime and
+# tray library is loaded at run time, TLS in the web view and the updater comes from
+# glib-networking, the scheme registration runs xdg-mime and
 # update-desktop-database, and spell checking needs a dictionary (English when the locale's
 # language has none).
-RUN_TIME_DEPENDS = ["libayatana-appindicator3-1", "libcurl4", "glib-networking", "xdg-utils",
+RUN_TIME_DEPENDS = ["libayatana-appindicator3-1", "glib-networking", "xdg-utils",
                     "desktop-file-utils", "hunspell-en-us | hunspell-dictionary"]
 # The updater asks for permission to install through pkexec first; it falls back to the
 # password dialogs and sudo without it.

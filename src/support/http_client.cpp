@@ -1,159 +1,168 @@
 #include "support/http_client.h"
 
-#include <curl/curl.h>
-#include <dlfcn.h>
+#include "support/gobject_ptr.h"
+
 #include <fmt/format.h>
+#include <libsoup/soup.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <type_traits>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 
 namespace support::http {
 namespace {
 
-constexpr long kReceiveBufferSize = 256L * 1024;
-
-constexpr const char* kDefaultCertFile = "/etc/ssl/certs/ca-certificates.crt";
-constexpr const char* kDefaultCertDir = "/etc/ssl/certs";
+// Large bodies (update packages) are read in large pieces: fewer reads from the socket and
+// fewer calls into the body handler.
+constexpr std::size_t kReceiveBufferSize = 256 * 1024;
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string_view trim(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// libcurl is loaded when the first request is made, not with the program: with the TLS and
-// protocol libraries it brings and its global set-up it costs the process about 6 MiB, and
-// most runs of the app make no request at all. Its entry points, as used here:
-struct Curl {
-  CURLcode (*global_init)(long flags) = nullptr;
-  CURL* (*easy_init)() = nullptr;
-  CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
-  CURLcode (*easy_perform)(CURL*) = nullptr;
-  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
-  void (*easy_cleanup)(CURL*) = nullptr;
-  const char* (*easy_strerror)(CURLcode) = nullptr;
-  curl_slist* (*slist_append)(curl_slist*, const char*) = nullptr;
-  void (*slist_free_all)(curl_slist*) = nullptr;
-};
-
-// Loaded and set up once, then kept until the process ends.
-const Result<const Curl*>& loaded_curl() {
-  static const Result<const Curl*> loaded = []() -> Result<const Curl*> {
-    constexpr const char* kLibrary = "libcurl.so.4";
-    void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return fail(fmt::format("cannot load {}: {}", kLibrary, dlerror()));
-    static Curl entries;
-    auto load = [handle](auto& entry, const char* symbol) {
-      entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(handle, symbol));
-      return entry != nullptr;
-    };
-    if (!(load(entries.global_init, "curl_global_init") && load(entries.easy_init, "curl_easy_init") &&
-          load(entries.easy_setopt, "curl_easy_setopt") && load(entries.easy_perform, "curl_easy_perform") &&
-          load(entries.easy_getinfo, "curl_easy_getinfo") && load(entries.easy_cleanup, "curl_easy_cleanup") &&
-          load(entries.easy_strerror, "curl_easy_strerror") && load(entries.slist_append, "curl_slist_append") &&
-          load(entries.slist_free_all, "curl_slist_free_all")))
-      return fail(fmt::format("{} lacks an entry point this client uses", kLibrary));
-    entries.global_init(CURL_GLOBAL_DEFAULT);
-    return &entries;
-  }();
-  return loaded;
-}
-
-// The loaded library; only after loaded_curl() succeeded.
-const Curl& curl() { return **loaded_curl(); }
-
-struct EasyDeleter {
-  void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* list) const { curl().slist_free_all(list); }
-};
-
-// One request's state, shared with libcurl's callbacks.
-struct Transfer {
-  CURL* easy = nullptr;
-  const Handlers* handlers = nullptr;
-  Head head;
-  std::vector<Header> block;  // headers of the response being received
-  std::string reason;
-  bool head_delivered = false;
-  bool stopped = false;  // a handler asked to stop: the abort is not a failure
-
-  // Hands the head of the current response to the handler; false when it asked to stop.
-  bool deliver_head() {
-    head_delivered = true;
-    long status = 0;
-    curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    const char* effective = nullptr;
-    curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
-    head.status = status;
-    head.reason = reason;
-    head.headers = block;
-    const std::string* length = head.header("Content-Length");
-    head.content_length = length ? content_length_of(*length) : std::nullopt;
-    head.url = effective ? effective : "";
-    if (handlers->on_head && handlers->on_head(head) == Flow::stop) {
-      stopped = true;
-      return false;
-    }
-    return true;
-  }
-};
-
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
-  const std::size_t total = size * count;
-  if (t.head_delivered) return total;  // trailers
-  const std::string_view line(data, total);
-  if (line.starts_with("HTTP/")) {
-    // A new response begins (an interim, a redirect or the final one).
-    t.block.clear();
-    const auto code_start = line.find(' ');
-    const auto reason_start = code_start == std::string_view::npos ? code_start : line.find(' ', code_start + 1);
-    t.reason = reason_start == std::string_view::npos ? "" : std::string(trim(line.substr(reason_start + 1)));
-  } else if (trim(line).empty()) {
-    // End of a header block. A 2xx, 4xx or 5xx answer is final; a 1xx is interim and a
-    // 3xx may be followed, so their heads wait for a body or the end of the transfer.
-    long status = 0;
-    curl().easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 200 && (status < 300 || status >= 400) && !t.deliver_head()) return 0;
-  } else if ((line.front() == ' ' || line.front() == '\t') && !t.block.empty()) {
-    t.block.back().value += " " + std::string(trim(line));  // folded continuation line
-  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-    t.block.push_back({std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
-  }
-  return total;
-}
-
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
-  const std::size_t total = size * count;
-  if (!t.head_delivered && !t.deliver_head()) return 0;
-  if (t.handlers->on_chunk && t.handlers->on_chunk(std::string_view(data, total)) == Flow::stop) {
-    t.stopped = true;
-    return 0;
-  }
-  return total;
+std::string lower_scheme(std::string_view url) {
+  const auto colon = url.find("://");
+  std::string scheme(url.substr(0, colon == std::string_view::npos ? 0 : colon));
+  std::ranges::transform(scheme, scheme.begin(), ascii_lower);
+  return scheme;
 }
 
 bool known_proxy_scheme(std::string_view proxy) {
-  const auto colon = proxy.find("://");
-  if (colon == std::string_view::npos) return false;
-  std::string scheme(proxy.substr(0, colon));
-  std::ranges::transform(scheme, scheme.begin(), ascii_lower);
-  for (const char* known : {"http", "https", "socks4", "socks4a", "socks5", "socks5h"})
-    if (scheme == known) return true;
-  return false;
+  const auto scheme = lower_scheme(proxy);
+  return std::ranges::any_of(
+      std::initializer_list<std::string_view>{"http", "https", "socks4", "socks4a", "socks5", "socks5h"},
+      [&](std::string_view known) { return scheme == known; });
+}
+
+// The proxy as GIO names its kinds: its SOCKS 5 client always lets the proxy resolve the
+// host name, which is what "socks5h" asks for.
+std::string gio_proxy(std::string proxy) {
+  if (lower_scheme(proxy) == "socks5h") proxy.replace(0, 7, "socks5");
+  return proxy;
 }
 
 Failure build_failure(std::string detail) { return {Stage::build, "builder error: " + std::move(detail)}; }
+
+Failure send_failure(std::string_view url, std::string_view detail) {
+  return {Stage::send, fmt::format("error sending request for url ({}): {}", url, detail)};
+}
+
+// The session runs its sources on a main context of its own, pushed as this thread's default
+// while the request lasts, so nothing of it reaches the context of the thread's other work.
+class PrivateContext {
+ public:
+  PrivateContext() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_.get()); }
+  ~PrivateContext() { g_main_context_pop_thread_default(context_.get()); }
+  PrivateContext(const PrivateContext&) = delete;
+  PrivateContext& operator=(const PrivateContext&) = delete;
+
+ private:
+  GMainContextPtr context_;
+};
+
+// The limit on one whole request, from connecting until the body has been read: when it
+// passes, the request's operations are cancelled from a thread of its own.
+class Deadline {
+ public:
+  Deadline(std::optional<std::chrono::milliseconds> limit, GCancellable* cancellable) {
+    if (!limit) return;
+    watcher_ = std::jthread([this, limit = *limit, cancellable](std::stop_token stop) {
+      std::mutex lock;
+      std::condition_variable_any woken;
+      std::unique_lock held(lock);
+      if (woken.wait_for(held, stop, limit, [&] { return stop.stop_requested(); })) return;
+      passed_ = true;
+      g_cancellable_cancel(cancellable);
+    });
+  }
+
+  bool passed() const { return passed_; }
+
+ private:
+  std::atomic<bool> passed_ = false;
+  std::jthread watcher_;  // declared last: stopped and joined first
+};
+
+// What a failed operation says; a cancelled one failed for the deadline.
+std::string failure_text(const GErrorPtr& error, const Deadline& deadline) {
+  if (deadline.passed()) return "operation timed out";
+  return error ? error->message : "unknown error";
+}
+
+// The TLS flags a request may pass with: none by default; a certificate that is not trusted
+// (unknown, expired, not yet valid, revoked, weak) with accept_invalid_certs; a name that does
+// not match with accept_invalid_hostnames.
+GTlsCertificateFlags tolerated_tls_errors(const Options& options) {
+  unsigned flags = 0;
+  if (options.accept_invalid_certs)
+    flags |= G_TLS_CERTIFICATE_UNKNOWN_CA | G_TLS_CERTIFICATE_NOT_ACTIVATED | G_TLS_CERTIFICATE_EXPIRED |
+             G_TLS_CERTIFICATE_REVOKED | G_TLS_CERTIFICATE_INSECURE | G_TLS_CERTIFICATE_GENERIC_ERROR;
+  if (options.accept_invalid_hostnames) flags |= G_TLS_CERTIFICATE_BAD_IDENTITY;
+  return static_cast<GTlsCertificateFlags>(flags);
+}
+
+gboolean accept_certificate(SoupMessage*, GTlsCertificate*, GTlsCertificateFlags errors, gpointer tolerated) {
+  const auto allowed = static_cast<unsigned>(GPOINTER_TO_UINT(tolerated));
+  return (static_cast<unsigned>(errors) & ~allowed) == 0 ? TRUE : FALSE;
+}
+
+// The CA file as a TLS database, read once and shared by every session (it is thread-safe).
+Outcome<GTlsDatabase*> tls_database() {
+  static const Outcome<GRef<GTlsDatabase>> database = []() -> Outcome<GRef<GTlsDatabase>> {
+    const auto& file = certificate_file();
+    if (!file) return GRef<GTlsDatabase>();
+    GErrorPtr error;
+    auto made = GRef<GTlsDatabase>::adopt(g_tls_file_database_new(file->c_str(), out(error)));
+    if (!made) return std::unexpected(build_failure(fmt::format("certificate file {}: {}", *file, error->message)));
+    return made;
+  }();
+  if (!database) return std::unexpected(database.error());
+  return database->get();
+}
+
+constexpr auto kUriFlags = static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS);
+
+bool is_redirect(unsigned status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+Head head_of(SoupMessage* message, GUri* uri) {
+  Head head;
+  head.status = soup_message_get_status(message);
+  const char* reason = soup_message_get_reason_phrase(message);
+  head.reason = reason ? reason : "";
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter, soup_message_get_response_headers(message));
+  const char* name = nullptr;
+  const char* value = nullptr;
+  while (soup_message_headers_iter_next(&iter, &name, &value)) head.headers.push_back({name, value});
+  const std::string* length = head.header("Content-Length");
+  head.content_length = length ? content_length_of(*length) : std::nullopt;
+  head.url = GChars(g_uri_to_string(uri)).get();
+  return head;
+}
+
+using SessionRef = GRef<SoupSession>;
+
+Outcome<SessionRef> session_for(const Options& options) {
+  auto database = tls_database();
+  if (!database) return std::unexpected(database.error());
+  auto session = SessionRef::adopt(soup_session_new());
+  // Bodies are handed on as they were sent: a compressed package is the package.
+  soup_session_remove_feature_by_type(session.get(), SOUP_TYPE_CONTENT_DECODER);
+  if (!options.user_agent.empty()) soup_session_set_user_agent(session.get(), options.user_agent.c_str());
+  if (*database) soup_session_set_tls_database(session.get(), *database);
+  if (options.proxy) {
+    const auto proxy = gio_proxy(*options.proxy);
+    auto resolver = GRef<GProxyResolver>::adopt(g_simple_proxy_resolver_new(proxy.c_str(), nullptr));
+    soup_session_set_proxy_resolver(session.get(), resolver.get());
+  }
+  return session;
+}
 
 }  // namespace
 
@@ -163,15 +172,13 @@ const std::string* Head::header(std::string_view name) const {
   return nullptr;
 }
 
-const CertificateLocations& certificate_locations() {
-  static const CertificateLocations locations = [] {
-    const auto from_env = [](const char* name, const char* fallback) {
-      const char* value = std::getenv(name);
-      return std::string(value && *value ? value : fallback);
-    };
-    return CertificateLocations{from_env("SSL_CERT_FILE", kDefaultCertFile), from_env("SSL_CERT_DIR", kDefaultCertDir)};
+const std::optional<std::string>& certificate_file() {
+  static const std::optional<std::string> file = []() -> std::optional<std::string> {
+    const char* value = std::getenv("SSL_CERT_FILE");
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return value;
   }();
-  return locations;
+  return file;
 }
 
 Outcome<Client> Client::create(Options options) {
@@ -182,84 +189,66 @@ Outcome<Client> Client::create(Options options) {
 }
 
 Outcome<Head> Client::send(const Request& request, const Handlers& handlers) const {
-  if (const auto& loaded = loaded_curl(); !loaded) return std::unexpected(build_failure(loaded.error().message));
-  std::unique_ptr<CURL, EasyDeleter> easy(curl().easy_init());
-  if (!easy) return std::unexpected(build_failure("could not create a transfer handle"));
-  CURL* e = easy.get();
-
-  std::unique_ptr<curl_slist, ListDeleter> header_list;
-  for (const auto& h : request.headers) {
+  for (const auto& h : request.headers)
     if (!check_header_name(h.name) || !check_header_value(h.value))
       return std::unexpected(build_failure(fmt::format("invalid header `{}`", h.name)));
-    // "Name:" with nothing after it would remove the header; "Name;" sends it empty.
-    const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-    curl_slist* extended = curl().slist_append(header_list.get(), line.c_str());
-    if (!extended) return std::unexpected(build_failure("out of memory"));
-    (void)header_list.release();
-    header_list.reset(extended);
-  }
 
-  Transfer transfer;
-  transfer.easy = e;
-  transfer.handlers = &handlers;
-  char error_text[CURL_ERROR_SIZE] = {};
+  PrivateContext context;
+  const auto session = session_for(options_);
+  if (!session) return std::unexpected(session.error());
+  const auto cancellable = GRef<GCancellable>::adopt(g_cancellable_new());
+  const Deadline deadline(options_.timeout, cancellable.get());
+  const auto tolerated = tolerated_tls_errors(options_);
 
-  const auto& certs = certificate_locations();
-  const auto usable = [](const std::string& path) { return std::filesystem::exists(path) ? path.c_str() : nullptr; };
+  GErrorPtr error;
+  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(g_uri_parse(request.url.c_str(), kUriFlags, out(error)),
+                                                    g_uri_unref);
+  if (!uri) return std::unexpected(send_failure(request.url, error->message));
 
-  curl().easy_setopt(e, CURLOPT_URL, request.url.c_str());
-  curl().easy_setopt(e, CURLOPT_HTTPGET, 1L);
-  // Large bodies (update packages) arrive in larger pieces than libcurl's default of 16 KiB:
-  // fewer reads from the socket and fewer calls into the body handler.
-  curl().easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
-  curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl().easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
-  curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl().easy_setopt(e, CURLOPT_MAXREDIRS, options_.max_redirects);
-  curl().easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  if (!options_.user_agent.empty()) curl().easy_setopt(e, CURLOPT_USERAGENT, options_.user_agent.c_str());
-  if (header_list) curl().easy_setopt(e, CURLOPT_HTTPHEADER, header_list.get());
-  if (options_.timeout) {
-    // libcurl reads 0 as "no limit"; a zero limit is the shortest one it has.
-    const long ms = std::max<long>(1, static_cast<long>(options_.timeout->count()));
-    curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, ms);
-  }
-  if (options_.proxy) {
-    curl().easy_setopt(e, CURLOPT_PROXY, options_.proxy->c_str());
-    curl().easy_setopt(e, CURLOPT_NOPROXY, "");  // the option overrides NO_PROXY too
-  }
-  // Certificate locations go to the TLS client, never into the environment. Each is handed
-  // over only where it exists (as OpenSSL treats its own SSL_CERT_* defaults), so a missing
-  // one fails verification rather than every request.
-  for (const auto& [file_opt, dir_opt] :
-       {std::pair{CURLOPT_CAINFO, CURLOPT_CAPATH}, std::pair{CURLOPT_PROXY_CAINFO, CURLOPT_PROXY_CAPATH}}) {
-    curl().easy_setopt(e, file_opt, usable(certs.file));
-    curl().easy_setopt(e, dir_opt, usable(certs.directory));
-  }
-  const long verify_peer = options_.accept_invalid_certs ? 0L : 1L;
-  const long verify_host = options_.accept_invalid_hostnames ? 0L : 2L;
-  curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, verify_peer);
-  curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, verify_host);
-  curl().easy_setopt(e, CURLOPT_PROXY_SSL_VERIFYPEER, verify_peer);
-  curl().easy_setopt(e, CURLOPT_PROXY_SSL_VERIFYHOST, verify_host);
-  curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
-  curl().easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
-  curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
-  curl().easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+  for (long redirects = 0;; ++redirects) {
+    const auto scheme = std::string_view(g_uri_get_scheme(uri.get()));
+    if (scheme != "http" && scheme != "https")
+      return std::unexpected(send_failure(request.url, fmt::format("unsupported URL scheme `{}`", scheme)));
+    auto message = GRef<SoupMessage>::adopt(soup_message_new_from_uri("GET", uri.get()));
+    // Redirects are followed here, so that their number in a row has the client's limit.
+    soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
+    SoupMessageHeaders* headers = soup_message_get_request_headers(message.get());
+    for (const auto& h : request.headers) soup_message_headers_append(headers, h.name.c_str(), h.value.c_str());
+    g_signal_connect(message.get(), "accept-certificate", G_CALLBACK(accept_certificate),
+                     GUINT_TO_POINTER(static_cast<unsigned>(tolerated)));
 
-  const CURLcode code = curl().easy_perform(e);
-  if (transfer.stopped) return transfer.head;
-  if (code != CURLE_OK) {
-    const std::string detail = error_text[0] != '\0' ? std::string(error_text) : curl().easy_strerror(code);
-    if (transfer.head_delivered)
-      return std::unexpected(Failure{Stage::body, fmt::format("error reading response body: {}", detail)});
-    return std::unexpected(
-        Failure{Stage::send, fmt::format("error sending request for url ({}): {}", request.url, detail)});
+    auto stream =
+        GRef<GInputStream>::adopt(soup_session_send(session->get(), message.get(), cancellable.get(), out(error)));
+    if (!stream) return std::unexpected(send_failure(request.url, failure_text(error, deadline)));
+
+    const unsigned status = soup_message_get_status(message.get());
+    const char* location = soup_message_headers_get_one(soup_message_get_response_headers(message.get()), "Location");
+    if (is_redirect(status) && location != nullptr) {
+      if (redirects == options_.max_redirects)
+        return std::unexpected(send_failure(
+            request.url, fmt::format("too many redirects: more than {} in a row", options_.max_redirects)));
+      std::unique_ptr<GUri, decltype(&g_uri_unref)> next(
+          g_uri_parse_relative(uri.get(), location, kUriFlags, out(error)), g_uri_unref);
+      if (!next) return std::unexpected(send_failure(request.url, fmt::format("bad redirect: {}", error->message)));
+      uri = std::move(next);
+      continue;
+    }
+
+    const Head head = head_of(message.get(), uri.get());
+    if (handlers.on_head && handlers.on_head(head) == Flow::stop) return head;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kReceiveBufferSize);
+    while (true) {
+      const gssize got =
+          g_input_stream_read(stream.get(), buffer.get(), kReceiveBufferSize, cancellable.get(), out(error));
+      if (got < 0)
+        return std::unexpected(
+            Failure{Stage::body, fmt::format("error reading response body: {}", failure_text(error, deadline))});
+      if (got == 0) return head;
+      if (handlers.on_chunk &&
+          handlers.on_chunk(std::string_view(buffer.get(), static_cast<std::size_t>(got))) == Flow::stop)
+        return head;
+    }
   }
-  if (!transfer.head_delivered && !transfer.deliver_head()) return transfer.head;
-  return transfer.head;
 }
 
 Outcome<Response> Client::fetch(const Request& request) const {

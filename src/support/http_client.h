@@ -1,16 +1,17 @@
 #pragma once
-// A small HTTP(S) client on libcurl for the updater's manifest requests and package
-// downloads. libcurl is loaded with the first request, not with the program; a system
-// without it fails that request ("builder error: cannot load libcurl.so.4: ..."). Each request runs on an easy handle
-// of its own and blocks the calling thread until it ends, so call it from a worker, never from the UI thread.
+// A small HTTP(S) client on libsoup 3, the HTTP library the web engine already brings into
+// the process, for the updater's manifest requests and package downloads. Each request runs
+// on a session of its own, made for it on the calling thread, and blocks that thread until
+// it ends, so call it from a worker, never from the UI thread.
 //
-// TLS: certificates and host names are verified by default against the system store: the
-// file and directory named by SSL_CERT_FILE / SSL_CERT_DIR when the environment sets them
-// (read once per process), else /etc/ssl/certs/ca-certificates.crt and /etc/ssl/certs. The
-// process environment is never written.
+// TLS: certificates and host names are verified by default: against the file SSL_CERT_FILE
+// names when the environment sets it (read once per process), else against the system's
+// store, as the web views are.
 //
 // Proxies: Options::proxy, when given, carries every request whatever its scheme; otherwise
-// libcurl's environment rules apply (http_proxy, HTTPS_PROXY, ALL_PROXY, NO_PROXY).
+// the desktop's proxy settings apply, the same the web views follow (GIO's default proxy
+// resolver: the desktop's settings, or the proxy environment variables where the desktop
+// has none).
 #include "support/error.h"
 
 #include <chrono>
@@ -42,8 +43,9 @@ struct Options {
   long max_redirects = 10;                // redirects followed in a row; one more fails
 };
 
-// A GET request. Headers are sent as given, in order, after the client's own (User-Agent,
-// and libcurl's Host and Accept: */*, which a header of the same name replaces).
+// A GET request. Headers are sent as given, in order, after the client's own (Host and
+// User-Agent, which a header of the same name replaces). Bodies are taken as sent: no
+// Accept-Encoding is asked for and nothing is decoded.
 struct Request {
   std::string url;
   std::vector<Header> headers;
@@ -129,11 +131,8 @@ bool same_header_name(std::string_view a, std::string_view b);
 // The standard reason phrase of a status code ("Not Found"), or "<unknown status code>".
 std::string_view reason_phrase(long status);
 
-// The CA file and directory handed to the TLS client, as described above.
-struct CertificateLocations {
-  std::string file;
-  std::string directory;
-};
-const CertificateLocations& certificate_locations();
+// The CA file handed to the TLS client: SSL_CERT_FILE's value when it is set and not empty;
+// nothing means the system's store.
+const std::optional<std::string>& certificate_file();
 
 }  // namespace support::http

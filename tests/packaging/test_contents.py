@@ -25,14 +25,17 @@ FILES = set(PROGRAMS) | set(ICONS) | {
     "/usr/share/man/man1/vantle-desktop.1.gz",
     "/usr/share/doc/vantle-desktop/copyright",
 }
-# Libraries the programs link, the updater's among them, and what they load or run (libcurl).
-DEB_DEPENDS = {"libgtk-3-0", "libwebkit2gtk-4.1-0", "libcurl4", "libsodium23", "libarchive13",
+# Libraries the programs link, the updater's among them (its HTTP client is the engine's
+# libsoup), and what they load or run.
+DEB_DEPENDS = {"libgtk-3-0", "libwebkit2gtk-4.1-0", "libsoup-3.0-0", "libsodium23", "libarchive13",
                "libayatana-appindicator3-1", "glib-networking", "xdg-utils", "desktop-file-utils", "hunspell-en-us"}
-RPM_REQUIRES = {"gtk3", "webkit2gtk4.1", "libayatana-appindicator-gtk3", "libcurl", "glib-networking", "xdg-utils",
+RPM_REQUIRES = {"gtk3", "webkit2gtk4.1", "libayatana-appindicator-gtk3", "glib-networking", "xdg-utils",
                 "desktop-file-utils", "hunspell-en-US", "libsodium.so.23()(64bit)", "libarchive.so.13()(64bit)"}
 # Every lintian tag above "info" the test release's .deb may carry, with the reason it stays.
 JUSTIFIED_LINTIAN = {
 }
+# A second HTTP and TLS stack the app once carried for its updater; nothing needs it now.
+SECOND_HTTP_STACK = re.compile(r"^(libcurl|libssl|openssl)")
 
 
 def run(*args, **kwargs):
@@ -97,12 +100,14 @@ class PackageContentsTest(unittest.TestCase):
     def test_dependencies_are_declared(self):
         depends = run("dpkg-deb", "-f", self.packages["deb"], "Depends")
         self.assertLessEqual(DEB_DEPENDS, {d.split()[0] for d in depends.split(", ")}, depends)
+        self.assertFalse([d for d in re.split(r", | \| ", depends) if SECOND_HTTP_STACK.match(d)], depends)
         info = run("rpm", "-qip", self.packages["rpm"])
         for field, value in (("Name", "vantle-desktop"), ("Version", env.VERSION), ("Release", "1"),
                              ("Architecture", "x86_64")):
             self.assertRegex(info, rf"(?m)^{field}\s*: {re.escape(value)}$")
         requires = {line.split(" ")[0] for line in run("rpm", "-qp", "--requires", self.packages["rpm"]).splitlines()}
         self.assertLessEqual(RPM_REQUIRES, requires)
+        self.assertFalse([r for r in requires if SECOND_HTTP_STACK.match(r)], requires)
         # The private libraries are not offered to other packages.
         self.assertNotIn("libvantle-desktop-app.so()(64bit)", run("rpm", "-qp", "--provides", self.packages["rpm"]))
 

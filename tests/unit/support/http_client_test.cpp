@@ -3,7 +3,11 @@
 
 #include "fixtures/loopback.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
 
 namespace http = support::http;
 
@@ -104,11 +108,59 @@ TEST(HttpClient, FailuresSayWhereTheyHappened) {
   EXPECT_EQ(bad_proxy.error().message, "builder error: unsupported proxy URL `ftp://127.0.0.1:1`");
 }
 
-TEST(HttpClient, CertificateLocationsComeFromTheEnvironmentOrTheDefaults) {
+TEST(HttpClient, TheCertificateFileComesFromTheEnvironment) {
   const auto& pki = loopback::use_test_pki();
-  const auto& locations = http::certificate_locations();
-  EXPECT_EQ(locations.file, pki.ca().string());
-  EXPECT_EQ(locations.directory, pki.dir.string());
+  EXPECT_EQ(http::certificate_file(), pki.ca().string());
+}
+
+TEST(HttpClient, AtMostTenRedirectsInARow) {
+  loopback::HttpsServer server(nlohmann::json{{"/end", {{"body", "here"}}}});
+  auto ten = client().fetch({.url = server.url("/redirect/10/end")});
+  ASSERT_TRUE(ten) << ten.error().message;
+  EXPECT_EQ(ten->body, "here");
+  auto eleven = client().fetch({.url = server.url("/redirect/11/end")});
+  ASSERT_FALSE(eleven);
+  EXPECT_EQ(eleven.error().stage, http::Stage::send);
+  EXPECT_TRUE(eleven.error().message.ends_with("too many redirects: more than 10 in a row")) << eleven.error().message;
+}
+
+TEST(HttpClient, BodiesArriveAsSentWithoutDecoding) {
+  loopback::HttpsServer server(
+      nlohmann::json{{"/package", {{"body", "gzip?"}, {"headers", {{"Content-Encoding", "gzip"}}}}}});
+  auto fetched = client().fetch({.url = server.url("/package")});
+  ASSERT_TRUE(fetched) << fetched.error().message;
+  EXPECT_EQ(fetched->body, "gzip?");
+  std::map<std::string, std::string> headers;
+  for (const auto& h : server.requests().at(0)["headers"]) headers[h[0]] = h[1];
+  EXPECT_EQ(headers.count("Accept-Encoding"), 0u);
+}
+
+// Without the proxy option, requests follow the desktop's proxy settings as the web views
+// do. The process's proxy resolver is chosen once, so each way runs in a process of its own
+// (tests/unit/support/CMakeLists.txt sets VANTLE_TEST_PROXY_FROM and the resolver).
+TEST(HttpClientProxy, TheDesktopsProxySettingsCarryTheRequest) {
+  const char* from = std::getenv("VANTLE_TEST_PROXY_FROM");
+  if (from == nullptr) GTEST_SKIP() << "runs as http_client_proxy_environment and http_client_proxy_desktop";
+  loopback::HttpsServer server(nlohmann::json{{"/x", {{"body", "via the proxy"}}}});
+  loopback::ConnectProxy proxy;
+  const std::string port = proxy.url().substr(proxy.url().rfind(':') + 1);
+  if (std::string_view(from) == "environment") {
+    ::setenv("https_proxy", proxy.url().c_str(), 1);
+  } else {
+    // The desktop's settings, in GSettings' memory backend within this process.
+    GSettings* settings = g_settings_new("org.gnome.system.proxy");
+    GSettings* https = g_settings_new("org.gnome.system.proxy.https");
+    g_settings_set_strv(settings, "ignore-hosts", nullptr);
+    g_settings_set_string(https, "host", "127.0.0.1");
+    g_settings_set_int(https, "port", std::stoi(port));
+    g_settings_set_enum(settings, "mode", 1);  // manual
+    g_object_unref(https);
+    g_object_unref(settings);
+  }
+  auto fetched = client().fetch({.url = server.url("/x")});
+  ASSERT_TRUE(fetched) << fetched.error().message;
+  EXPECT_EQ(fetched->body, "via the proxy");
+  EXPECT_EQ(proxy.connects(), std::vector<std::string>{"localhost:" + std::to_string(server.port())});
 }
 
 TEST(HttpHeaders, NamesAndValuesAreChecked) {
