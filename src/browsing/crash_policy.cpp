@@ -3,9 +3,10 @@
 namespace browsing {
 
 CrashHistory::Answer CrashHistory::record(Clock::time_point now) {
-  while (!recent_.empty() && now - recent_.front() >= kWindow) recent_.pop_front();
-  recent_.push_back(now);
-  return recent_.size() > kReloadsPerWindow ? Answer::give_up : Answer::reload;
+  if (last_end_ && now - *last_end_ >= kQuiet) ends_in_a_row_ = 0;
+  last_end_ = now;
+  ++ends_in_a_row_;
+  return ends_in_a_row_ > kReloadsInARow ? Answer::give_up : Answer::reload;
 }
 
 }  // namespace browsing

@@ -27,8 +27,10 @@ class CrashHandler final : public wick::ViewHandler {
       webkit_web_view_load_uri(view.web_view(), uri.c_str());
       return;
     }
-    support::log::lib().warn("the web process of window `{}` ended {} times within {} s; showing the crash page",
-                             view.label(), CrashHistory::kReloadsPerWindow + 1, CrashHistory::kWindow.count());
+    support::log::lib().warn(
+        "the web process of window `{}` ended {} times in a row, each within {} min of the last; showing the crash "
+        "page",
+        view.label(), history_.ends_in_a_row(), CrashHistory::kQuiet.count());
     crash_page_ = CrashPage::loading;
     const auto page = render_crash_page(
         product_name_,

@@ -10,8 +10,8 @@ namespace browsing {
 
 enum class DownloadStart { proceed, ask, refuse };
 
-// `user_started`: the user's click or key press is behind it and started nothing else, or
-// the shell loaded it for the user (a link the desktop handed over).
+// `user_started`: the user's click or key press in the page is behind it and started nothing
+// else. The app's own loads (the start page, retries, links the desktop handed over) are not.
 // `initiator_origin`: the origin of the document that started it, empty when unknown (its
 // referrer policy withholds it, a data: or blob: address has none); an unknown one asks.
 // `page_origin`: the origin of the window's page.

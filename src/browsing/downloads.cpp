@@ -68,17 +68,15 @@ class ViewDownloads final : public wick::ViewHandler {
   struct Navigation {
     std::string target;
     bool user_gesture = false;
-    bool shell_started = false;
     std::string initiator_origin;
   };
 
+  // A redirect carries the gesture and the referrer of what it continues. The shell's own
+  // loads (the start page, a retry, a link the desktop handed over) carry neither: nobody
+  // pressed anything in the page for them, and a server that answers one with a file gets a
+  // question, not a file saved at every start.
   wick::Decision on_navigation(wick::View&, const wick::NavigationFacts& facts) override {
-    // A redirect carries the gesture and the referrer of what it continues, but only the
-    // shell's own load is marked as the shell's: its redirect (which has no referrer)
-    // continues the view's latest navigation.
-    const bool shell_started = facts.shell_started || (facts.redirect && facts.initiator_origin.empty() &&
-                                                       !recent_.empty() && recent_.back().shell_started);
-    recent_.push_back({facts.target, facts.user_gesture, shell_started, facts.initiator_origin});
+    recent_.push_back({facts.target, facts.user_gesture, facts.initiator_origin});
     if (recent_.size() > kRecentNavigations) recent_.pop_front();
     return wick::Decision::pass;
   }
@@ -142,9 +140,7 @@ void Downloads::judge(Transfer& transfer) {
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
   const auto* navigation = handler != nullptr && uri != nullptr ? handler->navigation_to(uri) : nullptr;
   if (navigation != nullptr) transfer.initiator_origin = navigation->initiator_origin;
-  // A link the desktop handed over is the user's too: the shell loaded it.
-  const bool user_started =
-      navigation != nullptr && (navigation->shell_started || (navigation->user_gesture && view->take_activation()));
+  const bool user_started = navigation != nullptr && navigation->user_gesture && view->take_activation();
   transfer.start =
       download_start(user_started, transfer.initiator_origin, view != nullptr ? origin_of(view->committed_uri()) : "");
 }
@@ -189,12 +185,14 @@ void Downloads::ask(Transfer& transfer) {
   if (auto* view = view_for(download))
     transfer.question = std::make_unique<DownloadQuestion>(view, transfer.name, std::move(save), std::move(discard));
   if (!transfer.question || !transfer.question->shown()) {
-    support::log::lib().warn("discarded {}: the page started it on its own and there is no window to ask in",
-                             transfer.name);
+    support::log::lib().warn(
+        "discarded {}: no click or key press of the user started it and there is no window to "
+        "ask in",
+        transfer.name);
     webkit_download_cancel(download);
     return;
   }
-  support::log::lib().info("asking whether to save {}, which the page started on its own", transfer.name);
+  support::log::lib().info("asking whether to save {}, which no click or key press of the user started", transfer.name);
 }
 
 void Downloads::begin(Transfer& transfer) {

@@ -23,9 +23,10 @@ Navigation navigation_of(const wick::NavigationFacts& facts) {
 // key press is behind it, and that press has not started anything yet. A browser's pop-up
 // rule: one start per activation, the first start takes it. Logs a refusal once.
 bool user_asked(wick::View& view, const wick::NavigationFacts& facts) {
-  const char* refusal = !facts.user_gesture       ? "no click or key press of the user started it"
-                        : !view.take_activation() ? "the user's click or key press started something already"
-                                                  : nullptr;
+  const char* refusal = !facts.user_gesture ? "no click or key press of the user started it"
+                        : !view.take_activation()
+                            ? "the user's last click or key press started something already or ran out"
+                            : nullptr;
   if (refusal == nullptr) return true;
   const auto from = facts.initiator_origin.empty() ? std::string() : " from " + facts.initiator_origin;
   support::log::lib().warn("refused {}{}{}: {}", facts.new_window ? "a new window for " : "",

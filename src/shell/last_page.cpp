@@ -8,6 +8,7 @@
 #include "support/log.h"
 #include "support/signal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string_view>
@@ -26,6 +27,20 @@ constexpr guint kSettleSeconds = 2;
 constexpr guint kPaintWaitSeconds = 1;
 
 using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+// The largest picture a window could need: the largest screen's size in device pixels.
+std::pair<int, int> largest_screen(GdkDisplay* display) {
+  int width = 0, height = 0;
+  for (int i = 0, count = gdk_display_get_n_monitors(display); i < count; ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    width = std::max(width, area.width * scale);
+    height = std::max(height, area.height * scale);
+  }
+  return {width, height};
+}
 
 class Keeper final : public ViewHandler {
  public:
@@ -173,8 +188,10 @@ class Keeper final : public ViewHandler {
 
 void LastPages::cover(App& app, WebviewWindow& window) {
   auto store = LastPageStore::for_window(app.config().identifier, window.label());
+  const auto [max_width, max_height] = largest_screen(gtk_widget_get_display(GTK_WIDGET(window.gtk_window())));
   covers_[window.label()] = std::make_unique<LastPageCover>(
-      window.gtk_window(), window.overlay(), store.load(std::chrono::system_clock::now()), window.label());
+      window.gtk_window(), window.overlay(), store.load(std::chrono::system_clock::now(), max_width, max_height),
+      window.label());
 }
 
 void LastPages::on_webview(View& view, WebKitUserContentManager*) {

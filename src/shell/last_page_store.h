@@ -2,7 +2,10 @@
 // The picture of an app window's page as the user last saw it, kept between runs so that the
 // next start can show it before the engine is ready. One PNG per window in the user's cache
 // directory, readable by its owner only: it shows whatever the page showed. The view's size
-// and scale and the time it was taken ride along as text chunks of the PNG.
+// and scale and the time it was taken ride along as text chunks of the PNG. The folder is
+// never reached through a link put in its place, and a picture is decoded only once its
+// header says it is no larger than the screen: what sits in the folder may have been put
+// there by someone else.
 #include "support/error.h"
 #include "support/gobject_ptr.h"
 
@@ -37,11 +40,13 @@ class LastPageStore {
   // The store of the window labelled `label`, in a directory of the app's own cache.
   static LastPageStore for_window(std::string_view app_identifier, std::string_view label);
 
-  // The kept picture, unless there is none, it cannot be read, or it was not taken within
-  // kMaxAge before `now`.
-  std::optional<LastPage> load(std::chrono::system_clock::time_point now) const;
+  // The kept picture, unless there is none, it cannot be read, it is larger than
+  // `max_width` × `max_height` device pixels (the largest a window could need), or it was
+  // not taken within kMaxAge before `now`.
+  std::optional<LastPage> load(std::chrono::system_clock::time_point now, int max_width, int max_height) const;
   // Replaces the kept picture: the directory is made owner-only, the file is written
-  // owner-only and atomically. Any thread.
+  // owner-only and atomically. Fails where a link stands in the directory's place. Any
+  // thread.
   support::Result<> save(const LastPage& page) const;
   // Removes the kept picture. Any thread.
   void forget() const;

@@ -80,7 +80,7 @@ bool View::shows_stand_in_page() const {
   return std::ranges::any_of(handlers_, [](const auto& handler) { return handler && handler->shows_stand_in_page(); });
 }
 
-bool View::take_activation() { return std::exchange(activation_, false); }
+bool View::take_activation() { return activation_.take(UserActivation::Clock::now()); }
 
 void View::load_as_shell(const std::string& uri) {
   shell_navigations_.push_back(uri);
@@ -226,15 +226,25 @@ void View::connect() {
         return first(false, [&](ViewHandler& h) { return h.on_tls_failure(*this, failed, flags); });
       });
   // These run before the engine hands the event to the page, so the activation is there when
-  // the page acts on it.
-  connect<gboolean(GtkWidget*, GdkEventButton*)>(view_, "button-press-event", [this](GtkWidget*, GdkEventButton*) {
-    activation_ = true;
+  // the page acts on it. A double click comes as two presses and a third event that is no
+  // press of its own.
+  const auto pressed = [this](GtkWidget*, GdkEventButton* event) -> gboolean {
+    if (event->type == GDK_BUTTON_PRESS) activation_.button_pressed(UserActivation::Clock::now());
     return FALSE;
-  });
+  };
+  connect<gboolean(GtkWidget*, GdkEventButton*)>(view_, "button-press-event", pressed);
   connect<gboolean(GtkWidget*, GdkEventKey*)>(view_, "key-press-event", [this](GtkWidget*, GdkEventKey* event) {
     const bool used = first(false, [&](ViewHandler& h) { return h.on_key(*this, *event); });
-    if (!used && event->keyval != GDK_KEY_Escape) activation_ = true;
+    if (!used) activation_.key_pressed(*event, UserActivation::Clock::now());
     return static_cast<gboolean>(used);
+  });
+  connect<gboolean(GtkWidget*, GdkEventKey*)>(view_, "key-release-event", [this](GtkWidget*, GdkEventKey* event) {
+    activation_.key_released(*event);
+    return FALSE;
+  });
+  connect<gboolean(GtkWidget*, GdkEventFocus*)>(view_, "focus-out-event", [this](GtkWidget*, GdkEventFocus*) {
+    activation_.focus_lost();
+    return FALSE;
   });
   connect<gboolean(GtkWidget*, GdkEventScroll*)>(view_, "scroll-event", [this](GtkWidget*, GdkEventScroll* event) {
     return static_cast<gboolean>(first(false, [&](ViewHandler& h) { return h.on_scroll(*this, *event); }));

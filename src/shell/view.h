@@ -4,6 +4,7 @@
 // extensions added, in the order of their stage (shell/view_handler.h), computing what the
 // engine says about a navigation once for all of them. The engine view owns it: it goes with
 // the view, after the view's signals are gone. UI thread only.
+#include "shell/user_activation.h"
 #include "shell/view_handler.h"
 
 #include <webkit2/webkit2.h>
@@ -53,10 +54,11 @@ class View {
     return dynamic_cast<H*>(handlers_[static_cast<std::size_t>(stage)].get());
   }
 
-  // The user's activation of the view, as a browser counts it: each press of a mouse button
-  // on the view, and each key press there that no handler took (a shortcut of the app's) other
-  // than Escape, gives one. What a page starts outside itself (the desktop's opener, a deep
-  // link, a new window, a download) takes it, so a click starts one such thing however many
+  // The user's activation of the view, as a browser counts it (shell/user_activation.h): each
+  // press of a mouse button on the view, and each key press there that no handler took (a
+  // shortcut of the app's) and that is not Escape, a modifier or a repeat, gives one for
+  // UserActivation::kLifetime. What a page starts outside itself (the desktop's opener, a deep
+  // link, a new window, a download) takes it, so a press starts one such thing however many
   // the page's script asks for. True when there was one to take.
   bool take_activation();
 
@@ -87,7 +89,7 @@ class View {
   App& app_;
   std::string committed_uri_;
   std::vector<std::string> shell_navigations_;  // what the shell has just asked the view to load
-  bool activation_ = false;                     // the user pressed something since the last start
+  UserActivation activation_;
   static constexpr std::size_t kStages = static_cast<std::size_t>(Stage::last_page) + 1;
   std::array<std::unique_ptr<ViewHandler>, kStages> handlers_;
 };

@@ -19,8 +19,8 @@ std::unexpected<Error> file_error(std::string_view what, const std::filesystem::
 }
 
 // A name no other writer uses, so two writers never share (and truncate) one temporary file.
-std::filesystem::path temporary_beside(const std::filesystem::path& path) {
-  return path.parent_path() / fmt::format(".{}.{:08x}.tmp", path.filename().string(), random::u32());
+std::string temporary_name(const std::filesystem::path& path) {
+  return fmt::format(".{}.{:08x}.tmp", path.filename().string(), random::u32());
 }
 
 Result<> write_all(int fd, std::string_view contents) {
@@ -35,35 +35,38 @@ Result<> write_all(int fd, std::string_view contents) {
   return {};
 }
 
-Result<> sync_directory(const std::filesystem::path& dir) {
-  Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0 || ::fsync(fd.get()) != 0) return file_error("cannot sync directory", dir);
-  return {};
-}
-
 }  // namespace
 
 Result<> write_file_atomically(const std::filesystem::path& path, std::string_view contents, mode_t mode) {
-  std::filesystem::path temporary;
+  const auto parent = path.parent_path();
+  Fd dir(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return file_error("cannot open directory", parent);
+  return write_file_atomically_in(dir.get(), path, contents, mode);
+}
+
+Result<> write_file_atomically_in(int dir, const std::filesystem::path& path, std::string_view contents, mode_t mode) {
+  const auto name = path.filename().string();
+  std::string temporary;
   int raw = -1;
   for (int attempt = 0; attempt < 8 && raw < 0; ++attempt) {
-    temporary = temporary_beside(path);
-    raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    temporary = temporary_name(path);
+    raw = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (raw < 0 && errno != EEXIST) break;
   }
-  if (raw < 0) return file_error("cannot create", temporary);
+  if (raw < 0) return file_error("cannot create", path.parent_path() / temporary);
   Fd fd(raw);
 
   auto written = write_all(fd.get(), contents);
   if (written && ::fsync(fd.get()) != 0) written = fail(std::strerror(errno));
   // Closed here, so a failing close (a deferred write error) is seen.
   if (written) written = fd.close();
-  if (written && ::rename(temporary.c_str(), path.c_str()) != 0) written = fail(std::strerror(errno));
+  if (written && ::renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) written = fail(std::strerror(errno));
   if (!written) {
-    ::unlink(temporary.c_str());
+    ::unlinkat(dir, temporary.c_str(), 0);
     return fail(fmt::format("cannot write {}: {}", path.string(), written.error().message));
   }
-  return sync_directory(path.parent_path());
+  if (::fsync(dir) != 0) return file_error("cannot sync directory", path.parent_path());
+  return {};
 }
 
 }  // namespace support

@@ -17,4 +17,10 @@ namespace support {
 // operating system's text.
 Result<> write_file_atomically(const std::filesystem::path& path, std::string_view contents, mode_t mode = 0666);
 
+// The same inside the directory open at `dir`, under `path`'s file name: whatever is put in
+// the directory's place meanwhile (a link to elsewhere) is not written through. `path` names
+// the file in messages.
+Result<> write_file_atomically_in(int dir, const std::filesystem::path& path, std::string_view contents,
+                                  mode_t mode = 0666);
+
 }  // namespace support

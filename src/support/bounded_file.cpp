@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace support {
 Result<std::optional<std::string>> read_bounded_file(const std::filesystem::path& path) {
@@ -40,8 +42,16 @@ Result<std::optional<std::string>> read_bounded_file(const std::filesystem::path
   return text;
 }
 
-void warn_ignoring(std::string_view what, const std::filesystem::path& path, std::string_view reason) {
-  log::lib().warn("ignoring the {} in {}: {}", what, path.string(), reason);
+void set_aside(std::string_view what, const std::filesystem::path& path, std::string_view reason) {
+  auto aside = path;
+  aside += kRejectedSuffix;
+  // Whatever it is (a link, a FIFO, a directory), the name goes, not what it points to.
+  if (::rename(path.c_str(), aside.c_str()) != 0) {
+    log::lib().warn("ignoring the {} in {}: {}; it could not be kept as {}: {}", what, path.string(), reason,
+                    aside.string(), std::strerror(errno));
+    return;
+  }
+  log::lib().warn("ignoring the {} in {}: {}; kept as {}", what, path.string(), reason, aside.string());
 }
 
 }  // namespace support

@@ -227,7 +227,7 @@ class UserGestureTest(BrowsingTestCase):
         self.assertEqual(self.spy.calls(), [])
 
         # One click, a hundred window.open: the first leaves, the others are refused.
-        spent = "the user's click or key press started something already"
+        spent = "the user's last click or key press started something already or ran out"
         self.click(window)
         wait_for(lambda: len(self.refusals(app, self.other.origin + "/tab/", spent)) == 99, what="99 refused windows")
         wait_for(lambda: self.spy.calls() == [[self.other.origin + "/tab/0"]], what="the first window outside")
@@ -326,6 +326,28 @@ document.body.append(frame);
 
 FRAMED_DOWNLOAD = b"<!doctype html><script>location = '/files/framed'</script>"
 
+# A page that saves a file at every key it sees go down or up, five at every click, and
+# tries the desktop's opener at every Escape; it reports each event after the saves it made.
+PRESSES_PAGE = b"""<!doctype html><html><head><title>Vantle test app</title></head><body><script>
+let n = 0;
+function save() {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(new Blob(['file ' + n], {type: 'application/octet-stream'}));
+  a.download = 'file-' + n++ + '.bin';
+  document.body.append(a);
+  a.click();
+  a.remove();
+}
+function report(what) { fetch('/event?' + encodeURIComponent(what)); }
+document.addEventListener('click', () => { for (let i = 0; i < 5; ++i) save(); report('click'); });
+for (const type of ['keydown', 'keyup'])
+  document.addEventListener(type, e => {
+    save();
+    if (e.key === 'Escape') location = 'mailto:escape@example.com';
+    report([type, e.key, e.repeat].join(':'));
+  });
+</script></body></html>"""
+
 
 def chunked(parts, ending):
     """A chunked body of `parts`, then `ending`: the last chunk, a part of one, or nothing."""
@@ -373,6 +395,7 @@ class DownloadsTest(BrowsingTestCase):
                 "Transfer-Encoding": "chunked", "Content-Digest": content_digest(hashlib.sha256(FILL * 8).digest())}),
                                                   chunked([FILL] * 4, b"")),
             "/blobs": lambda req: (200, {}, BLOBS_PAGE.replace("OTHER", json.dumps(self.other.origin)).encode()),
+            "/note": lambda req: (200, attachment("note.txt"), b"from a deep link"),
         })
 
     def slow_body(self):
@@ -382,6 +405,24 @@ class DownloadsTest(BrowsingTestCase):
 
     def saved(self, app, path):
         self.wait_for_line(app, "download saved as " + os.path.join(self.downloads, path))
+
+    def save_asked(self, app, window, name, asked=1):
+        """Waits for the `asked`-th question about `name`, sees that nothing of it is on disk yet
+        and answers Save."""
+        wait_for(lambda: sum(f"asking whether to save {name}," in l for l in app.lines()) >= asked,
+                 what=f"the question about {name}")
+        self.assertFalse(os.path.isdir(self.downloads) and [f for f in os.listdir(self.downloads)
+                                                            if f.startswith(os.path.splitext(name)[0] + ".")])
+        self.click_last_button(window)
+
+    def events(self):
+        return [urllib.parse.unquote(p.split("?", 1)[1]) for p in self.server.paths() if p.startswith("/event?")]
+
+    def asked(self, app):
+        return [l for l in app.lines() if "asking whether to save" in l]
+
+    def saved_lines(self, app):
+        return [l for l in app.lines() if "download saved as" in l]
 
     def sha256(self, name):
         with open(os.path.join(self.downloads, name), "rb") as f:
@@ -399,10 +440,13 @@ class DownloadsTest(BrowsingTestCase):
             f.write("kept")
         os.symlink(precious, os.path.join(self.downloads, "big (1).bin.part.wkdownload"))
         app, window = self.start()
+        # The app's own loads (here links the desktop handed over) ask first, like the page's.
         self.hand_over("vantle://x/files/big")
+        self.save_asked(app, window, "big.bin")
         self.wait_for_line(app, "downloading big.bin into " + os.path.join(self.downloads, "big (2).bin.part"))
         self.saved(app, "big.bin")
         self.hand_over("vantle://x/files/streamed")  # no Content-Length this time
+        self.save_asked(app, window, "big.bin", asked=2)
         self.saved(app, "big (1).bin")
         self.assertEqual(self.sha256("big.bin"), BIG_DIGEST.hex())
         self.assertEqual(self.sha256("big (1).bin"), BIG_DIGEST.hex())
@@ -423,11 +467,14 @@ class DownloadsTest(BrowsingTestCase):
                                          "file://" + self.downloads]))
 
         self.hand_over("vantle://x/files/cut")
+        self.save_asked(app, window, "cut.bin")
         self.wait_for_line(app, "download of cut.bin failed: the connection ended after 1048576 of 8388608 bytes")
         self.hand_over("vantle://x/files/chunk-cut")
+        self.save_asked(app, window, "chunked.bin")
         self.wait_for_line(app, "download of chunked.bin failed: Connection terminated unexpectedly")
         # Cut between two chunks, the body looks complete to the engine: only the digest tells.
         self.hand_over("vantle://x/files/chunk-boundary")
+        self.save_asked(app, window, "boundary.bin")
         self.wait_for_line(app, "download of boundary.bin failed: its content does not match the digest its server "
                                 "announced")
 
@@ -444,7 +491,7 @@ class DownloadsTest(BrowsingTestCase):
         # The user's click saves at once.
         self.click(window)
         self.saved(app, "blob.bin")
-        self.assertEqual(sum("asking whether" in l for l in app.lines()), 1)
+        self.assertEqual(len(self.asked(app)), 6)
 
         self.assertEqual(sorted(os.listdir(self.downloads)), sorted(["big.bin", "big (1).bin", "note.txt", "blob.bin",
                                                                     "big.bin.part", "big (1).bin.part.wkdownload"]))
@@ -478,6 +525,8 @@ class DownloadsTest(BrowsingTestCase):
         app, window = self.start()
         # No notification service here: the download is saved all the same.
         self.hand_over("vantle://x/files/evil")
+        self.wait_for_line(app, "asking whether to save ")
+        self.click_last_button(window)
         self.wait_for_line(app, "no desktop notification shown: ")
         [evil] = os.listdir(self.downloads)
         self.assertFalse(evil.startswith("."), evil)
@@ -487,6 +536,7 @@ class DownloadsTest(BrowsingTestCase):
         os.remove(os.path.join(self.downloads, evil))
 
         self.hand_over("vantle://x/files/slow")
+        self.save_asked(app, window, "slow.bin")
         self.wait_for_line(app, "downloading slow.bin")
         wait_for(lambda: self.last_button(window), what="the download bar")
         self.screenshot("download-progress.png")
@@ -496,11 +546,58 @@ class DownloadsTest(BrowsingTestCase):
 
         # One still running when the app ends goes the same way.
         self.hand_over("vantle://x/files/slow")
+        self.save_asked(app, window, "slow.bin", asked=2)
         self.wait_for_line(app, "downloading slow.bin into " + os.path.join(self.downloads, "slow.bin.part"))
         wait_for(lambda: os.path.exists(os.path.join(self.downloads, "slow.bin.part")), what="the partial file")
         self.close_window()
         self.assertEqual(app.finish(), 0)
         self.assertEqual(os.listdir(self.downloads), [])
+
+
+    def test_a_press_saves_one_file_and_escape_modifiers_and_repeats_save_none(self):
+        self.server.routes["/"] = lambda req: (200, {}, PRESSES_PAGE)
+        app, window = self.start()
+        # One click, five downloads: the first is saved, the other four are asked about.
+        self.click(window)
+        self.saved(app, "file-0.bin")
+        wait_for(lambda: len(self.asked(app)) == 4, what="four questions")
+        # Escape, a shortcut (the app takes Ctrl+0: the page sees Ctrl and the 0 going up) and
+        # a held key's repeats give no activation: only the held key's first press saves.
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
+        subprocess.run(["xdotool", "key", "Escape", "ctrl+0"], check=True)
+        wait_for(lambda: any(e.startswith("keyup:Control:") for e in self.events()), what="the shortcut's release")
+        subprocess.run(["xdotool", "keydown", "a"], check=True)
+        wait_for(lambda: sum(e.startswith("keydown:a:") for e in self.events()) >= 4, what="the held key's repeats")
+        subprocess.run(["xdotool", "keyup", "a"], check=True)
+        wait_for(lambda: any(e.startswith("keyup:a:") for e in self.events()), what="the key's release")
+        saves = 5 + len(self.events()) - 1  # one at each event, five at the click
+        wait_for(lambda: len(self.asked(app)) + len(self.saved_lines(app)) == saves, what="every download decided")
+        events = self.events()
+        self.assertEqual(len(self.saved_lines(app)), 2, events)
+        self.assertFalse([e for e in events if e.startswith("keydown:0:")])
+        # The Escape's tries at the desktop's opener were refused.
+        wait_for(lambda: sum("refused mailto:escape@example.com" in l for l in app.lines()) == 2,
+                 what="the opener refused twice")
+        self.assertEqual(self.spy.calls(), [])
+        self.assertEqual(len(os.listdir(self.downloads)), 2)
+        self.assertIn("file-0.bin", os.listdir(self.downloads))
+
+    def test_the_apps_own_loads_ask_before_saving(self):
+        # The start page answered as an attachment: asked at every start, nothing written first.
+        self.server.routes["/"] = lambda req: (200, attachment("start.bin"), b"the start page")
+        app = self.launch()
+        window = self.main_window(app.pid)
+        self.save_asked(app, window, "start.bin")
+        self.saved(app, "start.bin")
+        # A deep link a mail holds, to a file.
+        self.hand_over("vantle://x/note")
+        self.save_asked(app, window, "note.txt")
+        self.saved(app, "note.txt")
+        self.assertEqual(len(self.asked(app)), 2)
+        with open(os.path.join(self.downloads, "note.txt")) as f:
+            self.assertEqual(f.read(), "from a deep link")
+        self.close_window()
+        self.assertEqual(app.finish(), 0)
 
 
 class UntrustedServer:

@@ -76,7 +76,8 @@ class BuildSettingsTest(AppTestCase):
 
 
 class UnusableFilesTest(AppTestCase):
-    """Whatever sits where the app keeps its files, it starts with its defaults."""
+    """Whatever sits where the app keeps its files, it starts with its defaults, and what was
+    there is kept under another name rather than replaced."""
 
     def test_starts_past_a_fifo_a_device_link_a_huge_file_and_a_directory(self):
         def nesting(path):
@@ -99,10 +100,17 @@ class UnusableFilesTest(AppTestCase):
                 app = self.launch()
                 self.wait_loaded(app)
                 for name, path in files.items():
-                    refusal = f"ignoring the {name} in {path}: {reason}"
+                    refusal = f"ignoring the {name} in {path}: {reason}; kept as {path}.rejected"
                     self.assertEqual(sum(refusal in line for line in app.lines()), 1, app.lines())
                 self.close_window()
                 self.assertEqual(app.finish(), 0)
+                # The window state written at exit took the old one's place, not its contents.
+                with open(files["window state"]) as f:
+                    self.assertIn('"main"', f.read())
+                for path in files.values():
+                    self.assertTrue(os.path.lexists(path + ".rejected"), path)
+                if what == "50 MiB of [":
+                    self.assertEqual(os.path.getsize(files["preferences"] + ".rejected"), 50 * 1024 * 1024)
 
 
 if __name__ == "__main__":

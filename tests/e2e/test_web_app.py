@@ -81,7 +81,7 @@ class CrashRecoveryTest(PageTestCase):
             self.kill_renderers(app)
             wait_for(lambda: len(self.runs()) == reload + 1, what=f"the page's script after reload {reload}")
         self.kill_renderers(app)
-        self.wait_for_line(app, "ended 4 times within 60 s; showing the crash page")
+        self.wait_for_line(app, "ended 4 times in a row, each within 10 min of the last; showing the crash page")
         wait_for(lambda: sum("window `main` finished loading" in l for l in app.lines()) == 5, what="the crash page")
         self.screenshot("crash.png")
         self.assertEqual(sum("reloading " + harness.ORIGIN + "/ in a new web process" in l for l in app.lines()), 3)

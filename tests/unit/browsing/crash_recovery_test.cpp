@@ -14,29 +14,34 @@ using Answer = CrashHistory::Answer;
 constexpr auto R = Answer::reload;
 constexpr auto G = Answer::give_up;
 
-TEST(CrashHistory, ReloadsThreeTimesAMinuteAndGivesUpOnTheFourth) {
+TEST(CrashHistory, GivesUpOnTheFourthEndInARowHoweverSpaced) {
   struct Case {
     const char* what;
-    std::vector<double> at;  // seconds of each end
+    std::vector<double> at;  // minutes of each end
     std::vector<Answer> answers;
   };
   const Case cases[] = {
       {"one end", {0}, {R}},
-      {"four in quick succession", {0, 1, 2, 3}, {R, R, R, G}},
-      {"four within the minute, just", {0, 20, 40, 59.9}, {R, R, R, G}},
-      {"the first has left the minute", {0, 20, 40, 60}, {R, R, R, R}},
-      {"one every half minute, for ever", {0, 30, 60, 90, 120, 150}, {R, R, R, R, R, R}},
-      // Giving up does not forget: another end within the minute gives up again.
-      {"after giving up", {0, 1, 2, 3, 10}, {R, R, R, G, G}},
-      {"the minute slides", {0, 1, 2, 3, 62}, {R, R, R, G, R}},
+      {"four in quick succession", {0, 0.01, 0.02, 0.03}, {R, R, R, G}},
+      {"one every 24 s", {0, 0.4, 0.8, 1.2}, {R, R, R, G}},
+      {"one every nine minutes", {0, 9, 18, 27}, {R, R, R, G}},
+      {"just within the quiet time", {0, 9.99, 19.98, 29.97}, {R, R, R, G}},
+      // A page that ran ten minutes without ending starts afresh: a renderer the system takes
+      // down now and then is reloaded every time.
+      {"a quiet time between", {0, 1, 2, 12, 13, 14}, {R, R, R, R, R, R}},
+      {"one every ten minutes, for ever", {0, 10, 20, 30, 40, 50}, {R, R, R, R, R, R}},
+      // Giving up does not forget: another end soon after gives up again, one after a quiet
+      // time reloads.
+      {"after giving up", {0, 1, 2, 3, 8}, {R, R, R, G, G}},
+      {"after giving up and a quiet time", {0, 1, 2, 3, 13}, {R, R, R, G, R}},
   };
   for (const auto& c : cases) {
     CrashHistory history;
     const CrashHistory::Clock::time_point start{};
     std::vector<Answer> answers;
-    for (const double seconds : c.at)
-      answers.push_back(history.record(
-          start + std::chrono::duration_cast<CrashHistory::Clock::duration>(std::chrono::duration<double>(seconds))));
+    for (const double minutes : c.at)
+      answers.push_back(history.record(start + std::chrono::duration_cast<CrashHistory::Clock::duration>(
+                                                   std::chrono::duration<double, std::ratio<60>>(minutes))));
     EXPECT_EQ(answers, c.answers) << c.what;
   }
 }

@@ -82,4 +82,37 @@ TEST_F(BoundedFile, NoFileIsNothingRatherThanAnError) {
   EXPECT_EQ(support::read_bounded_file(dangling).value_or("error"), std::nullopt);
 }
 
+TEST_F(BoundedFile, AFileThatIsRefusedIsSetAsideWhole) {
+  const auto refuse_all = [](std::string_view) -> support::Result<int> { return support::fail("no thanks"); };
+  const auto accept_all = [](std::string_view text) -> support::Result<std::size_t> { return text.size(); };
+  auto aside = [](fs::path path) { return path += ".rejected"; };
+
+  // Over the limit: read no further, and kept under the other name as it was.
+  const auto big = file("big.json", support::kBoundedFileLimit + 1, '[');
+  EXPECT_EQ(support::parse_bounded_file(big, "test file", accept_all), std::nullopt);
+  EXPECT_FALSE(fs::exists(big));
+  EXPECT_EQ(fs::file_size(aside(big)), support::kBoundedFileLimit + 1);
+
+  // Refused by its reader: a second refusal replaces the first one set aside.
+  const auto refused = file("refused.json", 3, 'a');
+  EXPECT_EQ(support::parse_bounded_file(refused, "test file", refuse_all), std::nullopt);
+  file("refused.json", 5, 'b');
+  EXPECT_EQ(support::parse_bounded_file(refused, "test file", refuse_all), std::nullopt);
+  EXPECT_FALSE(fs::exists(refused));
+  EXPECT_EQ(fs::file_size(aside(refused)), 5u);
+
+  // A link is set aside as the link: what it points to stays where it is.
+  fs::create_symlink("/dev/zero", dir_ / "zero.json");
+  EXPECT_EQ(support::parse_bounded_file(dir_ / "zero.json", "test file", accept_all), std::nullopt);
+  EXPECT_EQ(fs::read_symlink(aside(dir_ / "zero.json")), "/dev/zero");
+
+  // A good file and a missing one stay as they are.
+  const auto good = file("good.json", 2, 'x');
+  EXPECT_EQ(support::parse_bounded_file(good, "test file", accept_all), 2u);
+  EXPECT_EQ(support::parse_bounded_file(dir_ / "absent.json", "test file", accept_all), std::nullopt);
+  EXPECT_TRUE(fs::exists(good));
+  EXPECT_FALSE(fs::exists(aside(good)));
+  EXPECT_FALSE(fs::exists(aside(dir_ / "absent.json")));
+}
+
 }  // namespace

@@ -114,11 +114,15 @@ TEST_F(WindowStatePluginTest, APagesEmitOfAWindowEventNameMovesNothing) {
   EXPECT_NE(plugin_->store().snapshot().at("main").x, 300);
 }
 
-TEST_F(WindowStatePluginTest, ABadFileIsIgnoredAndOverwrittenOnExit) {
+TEST_F(WindowStatePluginTest, ABadFileIsSetAsideAndANewOneWrittenOnExit) {
   fs::create_directories(file().parent_path());
-  std::ofstream(file()) << R"({"main": {"width": -1, "height": 1, "x": 9, "y": 9, "prev_x": 0, "prev_y": 0,
+  const std::string bad = R"({"main": {"width": -1, "height": 1, "x": 9, "y": 9, "prev_x": 0, "prev_y": 0,
       "maximized": false, "visible": true, "decorated": true, "fullscreen": false}})";
+  std::ofstream(file()) << bad;
   start();
+  auto aside = file();
+  aside += ".rejected";
+  EXPECT_EQ(read(aside), bad);
   // No usable record: the live window was recorded instead of restored.
   EXPECT_EQ(window_->calls().front(), "inner_size");
   app_->run_exit_work();
