@@ -10,6 +10,7 @@
 #include "shell/window.h"
 #include "shell/worker_pool.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -62,8 +63,12 @@ class App {
 
   // Sets the plugins up in registration order; stops at the first failure.
   support::Result<> set_up_plugins();
-  // Runs the exit work of every plugin that was set up, in registration order, once.
+  // Runs the exit work of every plugin that was set up, in reverse registration order, once.
   void run_exit_work();
+  // Marks the instance as ending: its loop was asked to stop, and nothing it takes on now
+  // reaches a window. Any thread.
+  void begin_exit();
+  bool exiting() const { return exiting_; }
   // The shell's clean-up before an early exit (a handed-over launch), then ends the process.
   [[noreturn]] void exit_now(int status);
   // Ends this instance and starts `program` (no arguments) in its place, UI thread: the exit
@@ -83,6 +88,7 @@ class App {
   std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
   std::size_t set_up_count_ = 0;  // plugins whose set-up finished
   bool exit_work_done_ = false;
+  std::atomic<bool> exiting_ = false;
   // Last: joined first, while everything they may touch still lives; the long jobs before
   // the workers, which they may hand work to.
   WorkerPool workers_{"wick-worker", 2};
