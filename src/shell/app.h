@@ -5,6 +5,7 @@
 // of GTK: the runtime (shell/runtime.h) adds windows to it, and unit tests add fake ones.
 #include "context/context.h"
 #include "shell/events.h"
+#include "shell/notifications.h"
 #include "shell/plugin.h"
 #include "shell/tray.h"
 #include "shell/window.h"
@@ -41,6 +42,8 @@ class App {
   WorkerPool& long_jobs() { return long_jobs_; }
   // The tray icons; UI thread only.
   Trays& trays() { return trays_; }
+  // The one way to the desktop's notification service; UI thread only.
+  const std::shared_ptr<Notifications>& notifications() const { return notifications_; }
 
   // Window registry; safe from any thread. A window is gone once it is destroyed.
   std::shared_ptr<Window> window(std::string_view label) const;
@@ -83,6 +86,8 @@ class App {
   std::vector<std::string> args_;
   Events events_;
   Trays trays_{context_.config.identifier};
+  std::shared_ptr<Notifications> notifications_ =
+      std::make_shared<Notifications>(context_.config.product_name, context_.config.identifier);
   std::vector<std::unique_ptr<Plugin>> plugins_;
   mutable std::mutex windows_lock_;
   std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
