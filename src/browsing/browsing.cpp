@@ -44,12 +44,12 @@ class Core {
     const auto rules = rules_for(app);
     const auto& config = app.config();
     router_ = std::make_shared<LinkRouter>(app, rules, options_.follow_app_link);
-    auto notifications = std::make_shared<wick::Notifications>(config.product_name, config.identifier);
+    const auto& notifications = app.notifications();
     downloads_ = std::make_shared<Downloads>(app, notifications);
     offline_ = std::make_shared<OfflinePages>();
     web_notifications_ = std::make_shared<WebNotifications>(notifications, rules.app_origin);
     // A service worker's notification has no view: a click on it brings the main window forward.
-    engine_notifications_ = std::make_unique<EngineNotifications>(config.product_name, config.identifier, [&app] {
+    engine_notifications_ = std::make_unique<EngineNotifications>(notifications, [&app] {
       if (auto window = app.main_window()) {
         window->show();
         window->set_focus();

@@ -7,12 +7,10 @@
 #include <cstdint>
 #include <mutex>
 #include <set>
-#include <string_view>
 
 namespace browsing {
 namespace {
 
-constexpr char kService[] = "org.freedesktop.Notifications";
 constexpr char kPath[] = "/org/freedesktop/Notifications";
 constexpr char kInterface[] = "org.freedesktop.Notifications";
 
@@ -26,18 +24,18 @@ bool is_notify_call(GDBusMessage* message) {
 
 }  // namespace
 
-struct EngineNotifications::Shown {
-  const std::string app_name;
-  const std::string desktop_entry;
+struct EngineNotifications::Calls {
+  const std::shared_ptr<wick::Notifications> notifications;
+  const std::function<void()> on_click;
   std::mutex lock;
-  std::set<std::uint32_t> calls;  // serials of the engine's Notify calls still without a reply
-  std::set<std::uint32_t> ids;    // the service's ids of the engine's notifications on screen
+  std::set<std::uint32_t> serials;  // of the engine's Notify calls still without a reply
 
   // On the connection's worker thread, for every message in and out.
   GDBusMessage* filter(GDBusMessage* message, bool incoming) {
     if (!incoming) {
-      if (!is_notify_call(message)) return message;
-      auto arguments = as_app_notification(g_dbus_message_get_body(message), app_name, desktop_entry);
+      if (!is_notify_call(message) || notifications->is_own_call(message)) return message;
+      auto arguments = as_app_notification(g_dbus_message_get_body(message), notifications->app_name(),
+                                           notifications->desktop_entry());
       if (!arguments) return message;
       // The message is locked once sent; the copy keeps its serial, so the reply still finds it.
       support::GErrorPtr error;
@@ -45,80 +43,49 @@ struct EngineNotifications::Shown {
       if (copy == nullptr) return message;
       g_dbus_message_set_body(copy, arguments.get());
       std::lock_guard guard(lock);
-      calls.insert(g_dbus_message_get_serial(copy));
+      serials.insert(g_dbus_message_get_serial(copy));
       g_object_unref(message);
       return copy;
     }
     const auto type = g_dbus_message_get_message_type(message);
     if (type != G_DBUS_MESSAGE_TYPE_METHOD_RETURN && type != G_DBUS_MESSAGE_TYPE_ERROR) return message;
-    std::lock_guard guard(lock);
-    if (calls.erase(g_dbus_message_get_reply_serial(message)) == 0) return message;
-    GVariant* body = g_dbus_message_get_body(message);
-    if (type == G_DBUS_MESSAGE_TYPE_METHOD_RETURN && body != nullptr &&
-        g_variant_is_of_type(body, G_VARIANT_TYPE("(u)"))) {
-      std::uint32_t id = 0;
-      g_variant_get(body, "(u)", &id);
-      ids.insert(id);
+    {
+      std::lock_guard guard(lock);
+      if (serials.erase(g_dbus_message_get_reply_serial(message)) == 0) return message;
     }
+    GVariant* body = g_dbus_message_get_body(message);
+    if (type != G_DBUS_MESSAGE_TYPE_METHOD_RETURN || body == nullptr ||
+        !g_variant_is_of_type(body, G_VARIANT_TYPE("(u)")))
+      return message;
+    std::uint32_t id = 0;
+    g_variant_get(body, "(u)", &id);
+    notifications->claim(id, [on_click = on_click](std::string_view) {
+      support::log::lib().info("a service worker's notification was clicked");
+      on_click();
+    });
     return message;
-  }
-
-  bool is_engines(std::uint32_t id) {
-    std::lock_guard guard(lock);
-    return ids.contains(id);
-  }
-
-  void closed(std::uint32_t id) {
-    std::lock_guard guard(lock);
-    ids.erase(id);
   }
 };
 
-EngineNotifications::EngineNotifications(std::string app_name, std::string desktop_entry,
+EngineNotifications::EngineNotifications(std::shared_ptr<wick::Notifications> notifications,
                                          std::function<void()> on_click)
-    : shown_(std::make_shared<Shown>(std::move(app_name), std::move(desktop_entry))), on_click_(std::move(on_click)) {
-  support::GErrorPtr error;
-  bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, support::out(error));
-  if (bus_ == nullptr) {
-    support::log::lib().warn("no session bus for a service worker's notifications: {}",
-                             error ? error->message : "unknown error");
-    return;
-  }
-  // The filter holds the shared part until the connection lets go of it: it may still be
-  // running on the bus's thread when this goes.
-  filter_ = g_dbus_connection_add_filter(
-      bus_,
-      [](GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
-        return (*static_cast<std::shared_ptr<Shown>*>(data))->filter(message, incoming != FALSE);
-      },
-      new std::shared_ptr<Shown>(shown_), [](gpointer data) { delete static_cast<std::shared_ptr<Shown>*>(data); });
-  // Only the service that owns the name speaks for it: the bus matches the sender.
-  subscription_ = g_dbus_connection_signal_subscribe(
-      bus_, kService, kInterface, nullptr, kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-      [](GDBusConnection*, const char*, const char*, const char*, const char* signal, GVariant* parameters,
-         gpointer data) {
-        auto& self = *static_cast<EngineNotifications*>(data);
-        const std::string_view name = signal;
-        if (name == "ActionInvoked" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
-          std::uint32_t id = 0;
-          g_variant_get(parameters, "(u&s)", &id, nullptr);
-          if (!self.shown_->is_engines(id)) return;
-          support::log::lib().info("a service worker's notification was clicked");
-          self.on_click_();
-        } else if (name == "NotificationClosed" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
-          std::uint32_t id = 0, reason = 0;
-          g_variant_get(parameters, "(uu)", &id, &reason);
-          self.shown_->closed(id);
-        }
-      },
-      this, nullptr);
+    : calls_(std::make_shared<Calls>(notifications, std::move(on_click))) {
+  notifications->with_connection([this, alive = std::weak_ptr<Calls>(calls_)](GDBusConnection* bus) {
+    if (alive.expired()) return;
+    bus_ = support::GRef<GDBusConnection>::ref(bus);
+    // The filter holds the shared part until the connection lets go of it: it may still be
+    // running on the bus's thread when this goes.
+    filter_ = g_dbus_connection_add_filter(
+        bus,
+        [](GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
+          return (*static_cast<std::shared_ptr<Calls>*>(data))->filter(message, incoming != FALSE);
+        },
+        new std::shared_ptr<Calls>(calls_), [](gpointer data) { delete static_cast<std::shared_ptr<Calls>*>(data); });
+  });
 }
 
 EngineNotifications::~EngineNotifications() {
-  if (bus_ == nullptr) return;
-  g_dbus_connection_signal_unsubscribe(bus_, subscription_);
-  g_dbus_connection_remove_filter(bus_, filter_);
-  g_object_unref(bus_);
+  if (bus_) g_dbus_connection_remove_filter(bus_.get(), filter_);
 }
 
 }  // namespace browsing

@@ -1,9 +1,12 @@
 #include "browsing/unread_badge.h"
 
 #include "browsing/unread_count.h"
+#include "shell/session_bus.h"
 #include "shell/view.h"
 #include "support/gobject_ptr.h"
 #include "support/log.h"
+
+#include <utility>
 
 namespace browsing {
 namespace {
@@ -14,12 +17,7 @@ constexpr char kPath[] = "/com/canonical/unity/launcherentry/vantle";
 
 }  // namespace
 
-UnreadBadge::UnreadBadge(const std::string& desktop_entry) : app_uri_("application://" + desktop_entry + ".desktop") {
-  support::GErrorPtr error;
-  bus_ = support::GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, support::out(error)));
-  if (!bus_)
-    support::log::lib().warn("no session bus for the unread count: {}", error ? error->message : "unknown error");
-}
+UnreadBadge::UnreadBadge(const std::string& desktop_entry) : app_uri_("application://" + desktop_entry + ".desktop") {}
 
 namespace {
 
@@ -44,7 +42,21 @@ std::unique_ptr<wick::ViewHandler> UnreadBadge::handler_for(wick::View&) {
 void UnreadBadge::publish(std::optional<std::uint32_t> count) {
   // "(0) Vantle" has nothing unread: the badge goes, as it does without a count.
   if (count == 0u) count.reset();
-  if (count == shown_ || !bus_) return;
+  wanted_ = count;
+  if (bus_) return update();
+  if (std::exchange(connecting_, true)) return;
+  // The bus is reached without waiting; the count wanted by then is the one shown.
+  wick::with_session_bus([weak = weak_from_this()](GDBusConnection* bus) {
+    if (auto self = weak.lock()) {
+      self->bus_ = support::GRef<GDBusConnection>::ref(bus);
+      self->update();
+    }
+  });
+}
+
+void UnreadBadge::update() {
+  const auto count = wanted_;
+  if (count == shown_) return;
   GVariantBuilder properties;
   g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&properties, "{sv}", "count", g_variant_new_int64(count.value_or(0)));

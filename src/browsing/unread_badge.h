@@ -26,9 +26,14 @@ class UnreadBadge : public std::enable_shared_from_this<UnreadBadge> {
   void publish(std::optional<std::uint32_t> count);
 
  private:
+  // Shows the count wanted now, unless the launcher shows it already.
+  void update();
+
   std::string app_uri_;
-  support::GRef<GDBusConnection> bus_;  // empty without a session bus
-  std::optional<std::uint32_t> shown_;  // what the launcher shows now
+  support::GRef<GDBusConnection> bus_;   // once the connection is made
+  bool connecting_ = false;              // asked for the connection
+  std::optional<std::uint32_t> wanted_;  // what the page's title says
+  std::optional<std::uint32_t> shown_;   // what the launcher shows now
 };
 
 }  // namespace browsing

@@ -65,10 +65,15 @@ support::Result<> App::set_up_plugins() {
 void App::run_exit_work() {
   if (exit_work_done_) return;
   exit_work_done_ = true;
-  // A launch that hands over ends inside the first plugin's set-up: the others never ran and
-  // have nothing to save or release.
-  for (std::size_t i = 0; i < set_up_count_; ++i) plugins_[i]->on_exit(*this);
+  exiting_ = true;
+  // Last set up, first to end: what a plugin set up early (the single-instance name, which
+  // the next launch claims at once) stays until those after it (the window state, which the
+  // next launch reads) are done. A launch that hands over ends inside the first plugin's
+  // set-up: the others never ran and have nothing to save or release.
+  for (std::size_t i = set_up_count_; i > 0; --i) plugins_[i - 1]->on_exit(*this);
 }
+
+void App::begin_exit() { exiting_ = true; }
 
 void App::exit_now(int status) {
   run_exit_work();

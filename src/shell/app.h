@@ -5,11 +5,13 @@
 // of GTK: the runtime (shell/runtime.h) adds windows to it, and unit tests add fake ones.
 #include "context/context.h"
 #include "shell/events.h"
+#include "shell/notifications.h"
 #include "shell/plugin.h"
 #include "shell/tray.h"
 #include "shell/window.h"
 #include "shell/worker_pool.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -40,6 +42,8 @@ class App {
   WorkerPool& long_jobs() { return long_jobs_; }
   // The tray icons; UI thread only.
   Trays& trays() { return trays_; }
+  // The one way to the desktop's notification service; UI thread only.
+  const std::shared_ptr<Notifications>& notifications() const { return notifications_; }
 
   // Window registry; safe from any thread. A window is gone once it is destroyed.
   std::shared_ptr<Window> window(std::string_view label) const;
@@ -62,8 +66,12 @@ class App {
 
   // Sets the plugins up in registration order; stops at the first failure.
   support::Result<> set_up_plugins();
-  // Runs the exit work of every plugin that was set up, in registration order, once.
+  // Runs the exit work of every plugin that was set up, in reverse registration order, once.
   void run_exit_work();
+  // Marks the instance as ending: its loop was asked to stop, and nothing it takes on now
+  // reaches a window. Any thread.
+  void begin_exit();
+  bool exiting() const { return exiting_; }
   // The shell's clean-up before an early exit (a handed-over launch), then ends the process.
   [[noreturn]] void exit_now(int status);
   // Ends this instance and starts `program` (no arguments) in its place, UI thread: the exit
@@ -78,11 +86,14 @@ class App {
   std::vector<std::string> args_;
   Events events_;
   Trays trays_{context_.config.identifier};
+  std::shared_ptr<Notifications> notifications_ =
+      std::make_shared<Notifications>(context_.config.product_name, context_.config.identifier);
   std::vector<std::unique_ptr<Plugin>> plugins_;
   mutable std::mutex windows_lock_;
   std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
   std::size_t set_up_count_ = 0;  // plugins whose set-up finished
   bool exit_work_done_ = false;
+  std::atomic<bool> exiting_ = false;
   // Last: joined first, while everything they may touch still lives; the long jobs before
   // the workers, which they may hand work to.
   WorkerPool workers_{"wick-worker", 2};

@@ -1,5 +1,7 @@
 #include "shell/notifications.h"
 
+#include "shell/session_bus.h"
+#include "shell/ui_thread.h"
 #include "support/gobject_ptr.h"
 #include "support/log.h"
 
@@ -13,6 +15,7 @@ constexpr char kInterface[] = "org.freedesktop.Notifications";
 // What a Notify call carries to its reply.
 struct Shown {
   std::weak_ptr<Notifications> owner;
+  GDBusMessage* call;  // held until the reply
   Notifications::OnAction on_action;
   Notifications::OnShown on_shown;
 };
@@ -20,40 +23,31 @@ struct Shown {
 }  // namespace
 
 Notifications::~Notifications() {
-  if (bus_ == nullptr) return;
-  if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
-  g_object_unref(bus_);
+  if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(subscribed_, subscription_);
 }
 
-GDBusConnection* Notifications::bus() {
-  if (bus_ != nullptr || bus_failed_) return bus_;
-  // A connection of its own: the process's shared one carries the engine's notifications,
-  // which browsing/engine_notifications.h rewrites.
-  support::GErrorPtr error;
-  support::GChars address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, support::out(error)));
-  if (address)
-    bus_ = g_dbus_connection_new_for_address_sync(
-        address.get(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, support::out(error));
-  if (bus_ == nullptr) {
-    bus_failed_ = true;
-    support::log::lib().warn("no session bus for notifications: {}", error ? error->message : "unknown error");
-    return nullptr;
-  }
-  // Only the service that owns the name speaks for it: the bus matches the sender.
+void Notifications::with_connection(std::function<void(GDBusConnection*)> use) {
+  with_session_bus([weak = weak_from_this(), use = std::move(use)](GDBusConnection* connection) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->subscribe(connection);
+    use(connection);
+  });
+}
+
+void Notifications::subscribe(GDBusConnection* connection) {
+  if (subscription_ != 0) return;
+  subscribed_ = connection;
+  // Only the service that owns the name speaks for it: the bus matches the sender. Every
+  // signal of the service comes here once and goes to the owner of its notification.
   subscription_ = g_dbus_connection_signal_subscribe(
-      bus_, kService, kInterface, nullptr, kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      connection, kService, kInterface, nullptr, kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
       [](GDBusConnection*, const char*, const char*, const char*, const char* signal, GVariant* parameters,
          gpointer data) { static_cast<Notifications*>(data)->on_signal(signal, parameters); },
       this, nullptr);
-  return bus_;
 }
 
 void Notifications::show(const Message& message, OnAction on_action, OnShown on_shown) {
-  GDBusConnection* connection = bus();
-  if (connection == nullptr) return;
   GVariantBuilder action_list;
   g_variant_builder_init(&action_list, G_VARIANT_TYPE("as"));
   for (const auto& action : message.actions) {
@@ -65,42 +59,76 @@ void Notifications::show(const Message& message, OnAction on_action, OnShown on_
   if (!message.category.empty())
     g_variant_builder_add(&hints, "{sv}", "category", g_variant_new_string(message.category.c_str()));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(desktop_entry_.c_str()));
-  support::GChars escaped(g_markup_escape_text(message.body.c_str(), -1));
-  auto* pending = new Shown{weak_from_this(), std::move(on_action), std::move(on_shown)};
-  g_dbus_connection_call(
-      connection, kService, kPath, kInterface, "Notify",
-      g_variant_new("(susssasa{sv}i)", app_name_.c_str(), message.replaces, desktop_entry_.c_str(),
-                    message.summary.c_str(), escaped.get(), &action_list, &hints, -1),
-      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+  const support::GChars escaped(g_markup_escape_text(message.body.c_str(), -1));
+  auto call = support::GRef<GDBusMessage>::adopt(g_dbus_message_new_method_call(kService, kPath, kInterface, "Notify"));
+  g_dbus_message_set_body(call.get(),
+                          g_variant_new("(susssasa{sv}i)", app_name_.c_str(), message.replaces, desktop_entry_.c_str(),
+                                        message.summary.c_str(), escaped.get(), &action_list, &hints, -1));
+  with_connection([weak = weak_from_this(), call = std::move(call), on_action = std::move(on_action),
+                   on_shown = std::move(on_shown)](GDBusConnection* connection) mutable {
+    if (auto self = weak.lock()) self->send(connection, call.get(), std::move(on_action), std::move(on_shown));
+  });
+}
+
+void Notifications::send(GDBusConnection* connection, GDBusMessage* call, OnAction on_action, OnShown on_shown) {
+  {
+    // Marked before it leaves: the connection's filters see it on the bus's own thread.
+    std::lock_guard guard(calls_lock_);
+    calls_.insert(call);
+  }
+  auto* pending =
+      new Shown{weak_from_this(), G_DBUS_MESSAGE(g_object_ref(call)), std::move(on_action), std::move(on_shown)};
+  g_dbus_connection_send_message_with_reply(
+      connection, call, G_DBUS_SEND_MESSAGE_FLAGS_NONE, -1, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Shown> shown(static_cast<Shown*>(data));
+        const auto call = support::GRef<GDBusMessage>::adopt(shown->call);
+        auto owner = shown->owner.lock();
+        if (owner) {
+          std::lock_guard guard(owner->calls_lock_);
+          owner->calls_.erase(call.get());
+        }
         support::GErrorPtr error;
-        support::GVariantPtr reply(
-            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, support::out(error)));
-        if (!reply) {
+        const auto reply = support::GRef<GDBusMessage>::adopt(
+            g_dbus_connection_send_message_with_reply_finish(G_DBUS_CONNECTION(source), result, support::out(error)));
+        if (reply && g_dbus_message_to_gerror(reply.get(), support::out(error))) {
+          support::log::lib().info("no desktop notification shown: {}", error->message);
+          return;
+        }
+        GVariant* body = reply ? g_dbus_message_get_body(reply.get()) : nullptr;
+        if (body == nullptr || !g_variant_is_of_type(body, G_VARIANT_TYPE("(u)"))) {
           support::log::lib().info("no desktop notification shown: {}", error ? error->message : "no reply");
           return;
         }
         std::uint32_t id = 0;
-        g_variant_get(reply.get(), "(u)", &id);
-        if (auto owner = shown->owner.lock()) owner->remember_action(id, std::move(shown->on_action));
+        g_variant_get(body, "(u)", &id);
+        if (owner) owner->owners_[id] = std::move(shown->on_action);
         if (shown->on_shown) shown->on_shown(id);
       },
       pending);
 }
 
-void Notifications::remember_action(std::uint32_t id, OnAction on_action) { shown_[id] = std::move(on_action); }
+void Notifications::claim(std::uint32_t id, OnAction on_action) {
+  ui::post([weak = weak_from_this(), id, on_action = std::move(on_action)]() mutable {
+    if (auto self = weak.lock()) self->owners_[id] = std::move(on_action);
+  });
+}
+
+bool Notifications::is_own_call(GDBusMessage* message) const {
+  std::lock_guard guard(calls_lock_);
+  return calls_.contains(message);
+}
 
 void Notifications::on_signal(std::string_view name, GVariant* parameters) {
   if (name == "ActionInvoked" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
     std::uint32_t id = 0;
     const char* key = nullptr;
     g_variant_get(parameters, "(u&s)", &id, &key);
-    if (auto it = shown_.find(id); it != shown_.end()) it->second(key);
+    if (auto it = owners_.find(id); it != owners_.end()) it->second(key);
   } else if (name == "NotificationClosed" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
     std::uint32_t id = 0, reason = 0;
     g_variant_get(parameters, "(uu)", &id, &reason);
-    shown_.erase(id);
+    owners_.erase(id);
   }
 }
 

@@ -1,13 +1,18 @@
 #pragma once
-// Desktop notifications through the session's notification service
-// (org.freedesktop.Notifications). Without a service a notification is only a log line:
-// nothing waits for one. UI thread only.
+// The app's one way to the session's notification service (org.freedesktop.Notifications):
+// one connection (the shared session bus, shell/session_bus.h), one subscription to the
+// service's signals, and each notification's action handed to whoever owns it: the page's
+// and the downloads' notifications, the updater's, and the engine's own (a service worker's,
+// which browsing/engine_notifications.h claims). Without a service a notification is only a
+// log line: nothing waits for one. UI thread only, except where said.
 #include <gio/gio.h>
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,21 +44,34 @@ class Notifications : public std::enable_shared_from_this<Notifications> {
   Notifications(const Notifications&) = delete;
   Notifications& operator=(const Notifications&) = delete;
 
+  const std::string& app_name() const { return app_name_; }
+  const std::string& desktop_entry() const { return desktop_entry_; }
+
   // Shows the message; `on_action` runs when the user picks one of its actions ("default"
   // for a click on the notification itself), `on_shown` with the service's id once it shows.
   void show(const Message& message, OnAction on_action, OnShown on_shown = {});
 
+  // Runs `use` with the connection the service is reached on, once it is made.
+  void with_connection(std::function<void(GDBusConnection*)> use);
+  // Hands the actions of notification `id`, which another sender on the connection showed
+  // (the engine), to `on_action`. Any thread.
+  void claim(std::uint32_t id, OnAction on_action);
+  // Whether `message` is one of this service's own calls on its way out (a filter on the
+  // connection leaves those alone). Any thread.
+  bool is_own_call(GDBusMessage* message) const;
+
  private:
-  GDBusConnection* bus();
-  void remember_action(std::uint32_t id, OnAction on_action);
+  void subscribe(GDBusConnection* connection);
+  void send(GDBusConnection* connection, GDBusMessage* call, OnAction on_action, OnShown on_shown);
   void on_signal(std::string_view name, GVariant* parameters);
 
   std::string app_name_;
   std::string desktop_entry_;
-  GDBusConnection* bus_ = nullptr;  // owned
-  bool bus_failed_ = false;
+  GDBusConnection* subscribed_ = nullptr;  // the connection the subscription is on
   unsigned subscription_ = 0;
-  std::map<std::uint32_t, OnAction> shown_;  // by the service's notification id
+  std::map<std::uint32_t, OnAction> owners_;  // by the service's notification id
+  mutable std::mutex calls_lock_;
+  std::set<const GDBusMessage*> calls_;  // this service's calls not yet answered; each held
 };
 
 }  // namespace wick

@@ -177,7 +177,10 @@ void Runtime::attach_startup_views(const std::vector<std::weak_ptr<WebviewWindow
 
 void Runtime::on_window_destroyed(const std::string& label) {
   app_->remove_window(label);
-  if (app_->window_count() == 0) gtk_main_quit();
+  if (app_->window_count() == 0) {
+    app_->begin_exit();
+    gtk_main_quit();
+  }
 }
 
 void Runtime::run() {
@@ -189,13 +192,14 @@ void Runtime::run() {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP})
     g_unix_signal_add(
         signal,
-        [](gpointer) -> gboolean {
+        [](gpointer app) -> gboolean {
           // A resize the window manager made just before the signal may still wait in the
           // display connection: a round trip queues every event the server has sent, and the
           // loop stops only once the display's events (default priority) are all handled, so
           // the exit work saves the window as the user last saw it.
           static bool quitting = false;
           if (std::exchange(quitting, true)) return G_SOURCE_CONTINUE;
+          static_cast<App*>(app)->begin_exit();
           if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
           g_idle_add_full(
               G_PRIORITY_LOW,
@@ -206,7 +210,7 @@ void Runtime::run() {
               nullptr, nullptr);
           return G_SOURCE_CONTINUE;
         },
-        nullptr);
+        app_.get());
   ui::post([this] { create_startup_windows(); });
   gtk_main();
   app_->run_exit_work();

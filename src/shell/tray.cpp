@@ -1,14 +1,13 @@
 #include "shell/tray.h"
 
 #include "support/gobject_ptr.h"
+#include "support/shared_library.h"
 
-#include <dlfcn.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
 #include <fmt/format.h>
 #include <functional>
-#include <type_traits>
 
 namespace wick {
 namespace {
@@ -25,27 +24,18 @@ constexpr int kCategoryApplicationStatus = 0;
 constexpr int kStatusPassive = 0;
 constexpr int kStatusActive = 1;
 
-// Loaded once, kept until the process ends; nullptr when no library (or entry) is there.
+// Loaded once, kept until the process ends; nullptr when no library has every entry.
 const IndicatorLibrary* indicator_library() {
-  static const IndicatorLibrary* library = []() -> const IndicatorLibrary* {
-    for (const char* name : {"libayatana-appindicator3.so.1", "libappindicator3.so.1", "libayatana-appindicator3.so",
-                             "libappindicator3.so"}) {
-      void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-      if (handle == nullptr) continue;
-      static IndicatorLibrary entries;
-      auto load = [handle](auto& entry, const char* symbol) {
-        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(handle, symbol));
-        return entry != nullptr;
-      };
-      if (load(entries.create, "app_indicator_new") && load(entries.set_status, "app_indicator_set_status") &&
-          load(entries.set_icon, "app_indicator_set_icon_full") && load(entries.set_menu, "app_indicator_set_menu") &&
-          load(entries.set_label, "app_indicator_set_label"))
-        return &entries;
-      return nullptr;
-    }
-    return nullptr;
-  }();
-  return library;
+  const auto& library = support::loaded_library<IndicatorLibrary>(
+      {"libayatana-appindicator3.so.1", "libappindicator3.so.1", "libayatana-appindicator3.so", "libappindicator3.so"},
+      [](const support::EntryPoints& library, IndicatorLibrary& entries) {
+        return library.bind(entries.create, "app_indicator_new") &&
+               library.bind(entries.set_status, "app_indicator_set_status") &&
+               library.bind(entries.set_icon, "app_indicator_set_icon_full") &&
+               library.bind(entries.set_menu, "app_indicator_set_menu") &&
+               library.bind(entries.set_label, "app_indicator_set_label");
+      });
+  return library ? &*library : nullptr;
 }
 
 // Written beside and renamed, so a concurrent start never sees half a file.

@@ -19,7 +19,7 @@ namespace {
 
 std::atomic<std::thread::id> ui_thread_id;
 
-#ifdef NDEBUG
+#if defined(NDEBUG) && !defined(WICK_ABORT_ON_WRONG_THREAD)
 // Whether this is the first slip reported from `where`.
 bool first_slip_at(const std::source_location& where) {
   static std::mutex lock;
@@ -38,7 +38,7 @@ bool on_ui_thread() { return ui_thread_id.load() == std::this_thread::get_id(); 
 void assert_ui_thread(std::source_location where) {
   if (on_ui_thread()) return;
   const auto message = fmt::format("{} runs only on the UI thread", where.function_name());
-#ifdef NDEBUG
+#if defined(NDEBUG) && !defined(WICK_ABORT_ON_WRONG_THREAD)
   if (first_slip_at(where)) support::log::lib().error("{} ({}:{})", message, where.file_name(), where.line());
 #else
   support::report_panic(message, where);
@@ -62,6 +62,13 @@ void post(std::function<void()> fn) {
       closure, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   g_source_attach(source, nullptr);
   g_source_unref(source);
+}
+
+void release_on_ui_thread(std::function<void()> release) {
+  if (on_ui_thread())
+    release();
+  else
+    post(std::move(release));
 }
 
 }  // namespace wick::ui

@@ -1,6 +1,6 @@
 #pragma once
 // What runs for one web view's engine signals. The shell connects each signal it needs once
-// per view (shell/view_pipeline.h) and runs the view's handlers in the order of their stage;
+// per view (shell/view.h) and runs the view's handlers in the order of their stage;
 // extensions add handlers, one per stage, when the view is made. A handler overrides what it
 // takes part in; everything else passes to the next one.
 //

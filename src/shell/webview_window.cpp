@@ -93,7 +93,9 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create(App& app, const context::Wi
 std::shared_ptr<WebviewWindow> WebviewWindow::create_frame(
     App& app, const context::WindowConfig& config, const std::vector<std::unique_ptr<WebviewExtension>>& extensions,
     std::function<void(const std::string&)> on_destroyed) {
-  std::shared_ptr<WebviewWindow> self(new WebviewWindow(config.label));
+  // Workers hold windows too (a command looking one up, the updater's notice): whichever
+  // lets go last, the window and its widgets go on the UI thread.
+  auto self = ui::owned_on_ui_thread(new WebviewWindow(config.label));
   self->app_ = &app;
   self->config_ = config;
   self->on_destroyed_ = std::move(on_destroyed);
@@ -182,6 +184,7 @@ void WebviewWindow::connect_window_events() {
 }
 
 WebviewWindow::~WebviewWindow() {
+  ui::assert_ui_thread();
   if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
 }
 

@@ -10,6 +10,8 @@ namespace single_instance {
 
 inline constexpr const char* kInterface = "org.SingleInstance.DBus";
 inline constexpr const char* kMethod = "ExecuteCallback";
+// The error an ending instance answers a hand-over with: the launch goes to the next one.
+inline constexpr const char* kEndingError = "org.SingleInstance.DBus.Error.Ending";
 
 struct ServiceNames {
   std::string bus_name;     // "<identifier>.SingleInstance"

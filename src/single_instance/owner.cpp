@@ -104,9 +104,11 @@ void Owner::on_method_call(GDBusConnection*, const gchar*, const gchar*, const g
   std::vector<std::string> args;
   for (auto** arg = argv.get(); *arg; ++arg) args.emplace_back(*arg);
 
-  static_cast<Owner*>(self)->handler_(std::move(args), cwd);
   // Only now does the launch that handed over get its answer and end.
-  g_dbus_method_invocation_return_value(invocation, nullptr);
+  if (static_cast<Owner*>(self)->handler_(std::move(args), cwd))
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  else
+    g_dbus_method_invocation_return_dbus_error(invocation, kEndingError, "the instance is ending");
 }
 
 }  // namespace single_instance

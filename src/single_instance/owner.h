@@ -21,8 +21,9 @@ namespace single_instance {
 
 class Owner {
  public:
-  // Runs on the D-Bus thread for each hand-over; the caller waits until it returns.
-  using Handler = std::function<void(std::vector<std::string> argv, std::string cwd)>;
+  // Runs on the D-Bus thread for each hand-over; the caller waits until it returns. False
+  // when this instance is ending and cannot take the launch: the caller gets kEndingError.
+  using Handler = std::function<bool(std::vector<std::string> argv, std::string cwd)>;
 
   struct NameTaken {};
   using Claim = std::variant<std::unique_ptr<Owner>, NameTaken>;

@@ -11,8 +11,13 @@ support::Result<> SingleInstancePlugin::setup(wick::App& app) {
   auto names = checked_service_names(app.config().identifier);
   if (!names) return support::error_of(names);
 
+  // An instance that is ending has no window left for the launch: it refuses, and the launch
+  // waits for the next instance, which reads the state this one writes on its way out. One
+  // that began to end while serving the launch refuses too, so its link is not lost with it.
   auto claim = Owner::claim(*names, [this, &app](std::vector<std::string> argv, std::string cwd) {
+    if (app.exiting()) return false;
     on_second_instance_(app, std::move(argv), std::move(cwd));
+    return !app.exiting();
   });
   if (!claim) return {};  // no usable bus: run unguarded
 

@@ -223,9 +223,7 @@ void AutoUpdate::hide() {
 }
 
 void AutoUpdate::notify(const wick::Notifications::Message& message) {
-  if (!notifications_)
-    notifications_ = std::make_shared<wick::Notifications>(app_.config().product_name, app_.config().identifier);
-  notifications_->show(message, [weak = weak_from_this()](std::string_view key) {
+  app_.notifications()->show(message, [weak = weak_from_this()](std::string_view key) {
     if (auto self = weak.lock()) self->choose(key);
   });
 }

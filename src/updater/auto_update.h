@@ -56,9 +56,8 @@ class AutoUpdate : public std::enable_shared_from_this<AutoUpdate> {
   const UpdaterPlugin& plugin_;
   const std::optional<std::filesystem::path> record_path_;
   const bool dialog_;
-  std::optional<std::uint32_t> first_load_listener_;    // UI thread
-  std::unique_ptr<wick::ui::RepeatingTimer> timer_;     // UI thread
-  std::shared_ptr<wick::Notifications> notifications_;  // UI thread
+  std::optional<std::uint32_t> first_load_listener_;  // UI thread
+  std::unique_ptr<wick::ui::RepeatingTimer> timer_;   // UI thread
 
   mutable std::mutex lock_;
   UpdateRecord record_;

@@ -65,14 +65,18 @@ void WindowStatePlugin::on_exit(wick::App& app) {
 }
 
 std::vector<wick::Command> WindowStatePlugin::commands() {
-  // The store's work runs on the UI thread, where its tracking runs too: its locks are then
-  // never held by a worker that waits for the UI thread to answer a window query.
+  // The store's window work runs on the UI thread, where its tracking runs too: its locks are
+  // then never held by a worker that waits for the UI thread to answer a window query. Only
+  // the file is written on the worker.
   return {
       {"save_window_state", wick::Runs::on_worker,
        [this](const wick::Call& call) -> support::Result<wick::Payload> {
          auto flags = requested_flags(call);
          if (!flags) return support::error_of(flags);
-         return done(wick::ui::call([&] { return store_.save(*app_, *flags); }));
+         // Taken on the UI thread, written here: the UI thread never waits on the disk.
+         auto snapshot = wick::ui::call([&] { return store_.capture_all(*app_, *flags); });
+         if (!snapshot) return support::error_of(snapshot);
+         return done(store_.write(*snapshot));
        }},
       {"restore_state", wick::Runs::on_worker,
        [this](const wick::Call& call) -> support::Result<wick::Payload> {
@@ -80,9 +84,12 @@ std::vector<wick::Command> WindowStatePlugin::commands() {
          if (!label) return support::error_of(label);
          auto flags = requested_flags(call);
          if (!flags) return support::error_of(flags);
-         auto window = app_->window(*label);
-         if (!window) return support::fail(fmt::format("Couldn't find window with label: {}", *label));
-         return done(wick::ui::call([&] { return store_.restore(*window, *flags); }));
+         // The window is looked up and let go on the UI thread: this worker never holds it.
+         return done(wick::ui::call([&]() -> support::Result<> {
+           auto window = app_->window(*label);
+           if (!window) return support::fail(fmt::format("Couldn't find window with label: {}", *label));
+           return store_.restore(*window, *flags);
+         }));
        }},
       {"filename", wick::Runs::on_ui_thread,
        [](const wick::Call&) -> support::Result<wick::Payload> { return std::string(kFileName); }},

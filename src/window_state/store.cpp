@@ -116,19 +116,39 @@ support::Result<> Store::restore(wick::Window& window, StateFlags flags) {
   return {};
 }
 
-support::Result<> Store::save(const wick::App& app, StateFlags flags) {
+support::Result<Store::Snapshot> Store::capture_all(const wick::App& app, StateFlags flags) {
   wick::ui::assert_ui_thread();
-  if (!file_) return support::fail("unknown path");
   std::lock_guard guard(lock_);
+  if (!file_) return support::fail("unknown path");
   for (auto& [label, state] : cache_)
     if (auto window = app.window(label))
-      if (auto captured = capture(*window, state, flags); !captured) return captured;
-  std::error_code error;
-  std::filesystem::create_directories(file_->parent_path(), error);
-  if (error) return support::fail(error.message());
+      if (auto captured = capture(*window, state, flags); !captured) return support::error_of(captured);
   auto text = render_state_file(cache_);
   if (!text) return support::error_of(text);
-  return support::write_file_atomically(*file_, *text);
+  return Snapshot{++captured_, std::move(*text)};
+}
+
+support::Result<> Store::write(const Snapshot& snapshot) {
+  std::filesystem::path file;
+  {
+    std::lock_guard guard(lock_);
+    if (!file_) return support::fail("unknown path");
+    file = *file_;
+  }
+  std::lock_guard writing(write_lock_);
+  if (snapshot.number <= written_) return {};  // a later capture is on disk already
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  if (error) return support::fail(error.message());
+  if (auto written = support::write_file_atomically(file, snapshot.text); !written) return written;
+  written_ = snapshot.number;
+  return {};
+}
+
+support::Result<> Store::save(const wick::App& app, StateFlags flags) {
+  auto snapshot = capture_all(app, flags);
+  if (!snapshot) return support::error_of(snapshot);
+  return write(*snapshot);
 }
 
 void Store::ensure_record(std::string_view label) {

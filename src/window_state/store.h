@@ -14,10 +14,12 @@
 #include "window_state/flags.h"
 #include "window_state/record.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <semaphore>
+#include <string>
 #include <string_view>
 
 namespace window_state {
@@ -33,8 +35,18 @@ class Store {
   // usable record, records the window's live state instead. Shows and focuses the window
   // when `Visible` is asked for and the record (or its absence) says it is shown.
   support::Result<> restore(wick::Window& window, StateFlags flags);
-  // Captures every live window that has a record and writes the whole cache to the file,
-  // replacing the old file in one step.
+  // Every window's state as the file holds it, numbered in the order taken.
+  struct Snapshot {
+    std::uint64_t number = 0;
+    std::string text;
+  };
+  // Captures every live window that has a record (UI thread) and renders the whole cache.
+  support::Result<Snapshot> capture_all(const wick::App& app, StateFlags flags);
+  // Writes a snapshot to the file, replacing the old file in one step; any thread, so the
+  // UI thread never waits on the disk. A snapshot older than one written already is dropped.
+  support::Result<> write(const Snapshot& snapshot);
+  // Both, on the UI thread: at exit, where the state must be on disk before the process
+  // gives up its single-instance name.
   support::Result<> save(const wick::App& app, StateFlags flags);
 
   // Adds the default record for `label` unless it has one.
@@ -53,6 +65,10 @@ class Store {
   mutable std::mutex lock_;                 // guards everything below
   Cache cache_;
   std::optional<std::filesystem::path> file_;
+  std::uint64_t captured_ = 0;  // snapshots taken
+
+  std::mutex write_lock_;  // one write at a time; never held by the UI thread's tracking
+  std::uint64_t written_ = 0;
 };
 
 // Reads the live window into `state`, stopping at the first failing query with what was

@@ -11,7 +11,7 @@ namespace {
 
 void ui_only() { wick::ui::assert_ui_thread(); }
 
-#ifdef NDEBUG
+#if defined(NDEBUG) && !defined(WICK_ABORT_ON_WRONG_THREAD)
 TEST(AssertUiThread, ReleaseBuildsLogOneErrorPerPlace) {
   wick::ui::mark_ui_thread();
   fakes::LogCapture log;

@@ -1,3 +1,4 @@
+#include "single_instance/handover.h"
 #include "single_instance/names.h"
 #include "single_instance/plugin.h"
 
@@ -9,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -47,12 +50,14 @@ struct Instance {
     std::thread::id thread;
   };
 
-  explicit Instance(std::string identifier = kIdentifier, std::chrono::milliseconds callback_time = {})
+  explicit Instance(std::string identifier = kIdentifier, std::chrono::milliseconds callback_time = {},
+                    std::function<void(wick::App&)> while_serving = {})
       : app(context_for(std::move(identifier)), {"/usr/bin/vantle-desktop"}) {
     auto owned = std::make_unique<single_instance::SingleInstancePlugin>(
-        [this, callback_time](wick::App& handle, std::vector<std::string> argv, std::string cwd) {
+        [this, callback_time, while_serving](wick::App& handle, std::vector<std::string> argv, std::string cwd) {
           EXPECT_EQ(&handle, &app);
           std::this_thread::sleep_for(callback_time);
+          if (while_serving) while_serving(handle);
           std::lock_guard guard(lock);
           received.push_back({std::move(argv), std::move(cwd), std::this_thread::get_id()});
         });
@@ -187,6 +192,45 @@ TEST_F(SingleInstance, ReleaseAtExitFreesTheNameForTheNextInstance) {
   EXPECT_TRUE(name_has_owner(kBusName));
   EXPECT_EQ(second_launch({"prog"}, "/"), 0);
   EXPECT_EQ(next.hand_overs().size(), 1u);
+}
+
+TEST_F(SingleInstance, AnEndingInstanceRefusesAndTheLaunchWaitsUntilItHasGivenTheNameUp) {
+  Instance first;
+  ASSERT_TRUE(first.setup);
+  first.app.begin_exit();
+  static const char* const kArgv[] = {"p", "vantle://x/p", nullptr};
+  EXPECT_EQ(call(kBusName, kPath, "org.SingleInstance.DBus", "ExecuteCallback", g_variant_new("(^ass)", kArgv, "/")),
+            single_instance::kEndingError);
+  EXPECT_TRUE(first.hand_overs().empty());
+
+  // An instance that begins to end while it serves a launch refuses it too; the launcher
+  // then waits for the name to change hands and, with no instance left, runs the app.
+  first.app.run_exit_work();
+  Instance serving(kIdentifier, {}, [](wick::App& app) { app.begin_exit(); });
+  ASSERT_TRUE(serving.setup);
+  std::atomic<bool> giving_up = false;
+  auto launch = std::async(std::launch::async, [&] {
+    const bool taken = single_instance::hand_over_to_running_instance(single_instance::service_names(kIdentifier),
+                                                                      {"p", "vantle://x/p"}, "/",
+                                                                      {.next_owner = std::chrono::minutes(1)});
+    return std::pair{taken, giving_up.load()};
+  });
+  while (serving.hand_overs().empty()) std::this_thread::yield();
+  giving_up = true;
+  serving.app.run_exit_work();
+  const auto [taken, after_release] = launch.get();
+  EXPECT_FALSE(taken);
+  EXPECT_TRUE(after_release) << "the launch gave up before the instance gave the name up";
+}
+
+TEST_F(SingleInstance, ALaunchThatAStartingInstanceDoesNotAnswerInTimeEndsWithItsCallWaitingThere) {
+  Instance starting(kIdentifier, std::chrono::milliseconds(1500));
+  ASSERT_TRUE(starting.setup);
+  EXPECT_TRUE(single_instance::hand_over_to_running_instance(single_instance::service_names(kIdentifier),
+                                                             {"p", "vantle://x/late"}, "/",
+                                                             {.answer = std::chrono::milliseconds(100)}));
+  while (starting.hand_overs().empty()) std::this_thread::yield();
+  EXPECT_EQ(starting.hand_overs()[0].argv, (std::vector<std::string>{"p", "vantle://x/late"}));
 }
 
 TEST_F(SingleInstance, AnIdentifierThatMakesNoBusNameFailsSetUp) {

@@ -5,6 +5,10 @@
 #include "shell/ui_thread.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -219,6 +223,32 @@ TEST(Tracking, ARestoresOwnReportsArriveAfterItAndLeaveTheRestoredGeometry) {
             std::tuple(kSaved.x, kSaved.y, kSaved.width, kSaved.height));
   EXPECT_EQ(std::tuple(state.maximized, state.visible, state.decorated, state.fullscreen),
             std::tuple(kSaved.maximized, kSaved.visible, kSaved.decorated, kSaved.fullscreen));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Save, AnOlderCaptureWrittenAfterANewerOneLeavesTheNewerOnDisk) {
+  const auto file = std::filesystem::temp_directory_path() / ("window_state_order_" + std::to_string(::getpid())) /
+                    ".window-state.json";
+  Store store;
+  store.load(file);
+  const wick::App app(context::GeneratedContext{}, {"prog"});
+  seed(store, kSaved);
+  auto older = store.capture_all(app, kAllFlags);
+  auto moved = kSaved;
+  moved.x = 400;
+  seed(store, moved);
+  auto newer = store.capture_all(app, kAllFlags);
+  ASSERT_TRUE(older && newer);
+  // Written on workers, the later capture may reach the disk first.
+  ASSERT_TRUE(store.write(*newer));
+  ASSERT_TRUE(store.write(*older));
+  Store reread;
+  reread.load(file);
+  EXPECT_EQ(reread.snapshot().at("main").x, 400);
+  std::filesystem::remove_all(file.parent_path());
 }
 
 }  // namespace
