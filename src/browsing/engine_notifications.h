@@ -8,6 +8,7 @@
 // click on one also brings the app's window forward, as a click on the page's own
 // notifications does. The app's own calls on the connection pass the filter untouched.
 #include "shell/notifications.h"
+#include "support/gobject_ptr.h"
 
 #include <gio/gio.h>
 
