@@ -27,7 +27,8 @@ class Builder {
   Builder& setup(SetupHook hook);
 
   // Starts the windowing layer, creates the tray icon and sets the plugins up. A plugin may
-  // end the process here (a handed-over launch).
+  // end the process here (a handed-over launch); so does a display that cannot be opened, with
+  // a panic that names it.
   support::Result<std::unique_ptr<Runtime>> build(context::GeneratedContext context, std::vector<std::string> args);
 
  private:

@@ -61,6 +61,20 @@ class NoIndicatorLibraryTest(AppTestCase):
         self.assertNotIn("/", self.server.paths())
 
 
+class NoDisplayTest(AppTestCase):
+    def test_a_display_that_cannot_be_opened_is_named_in_one_line(self):
+        environment = {k: v for k, v in self.env().items() if k not in ("VANTLE_LOG", "WAYLAND_DISPLAY")}
+        for display, report in ((":7357", "cannot open display :7357"),
+                                (None, "cannot open a display: neither WAYLAND_DISPLAY nor DISPLAY is set")):
+            with self.subTest(display=display):
+                env = dict(environment, DISPLAY=display) if display else {k: v for k, v in environment.items()
+                                                                          if k != "DISPLAY"}
+                result = subprocess.run([harness.BINARY], env=env, capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, 101, result.stderr)
+                # One line: the thread and what a person can act on, nothing of the build tree.
+                self.assertRegex(result.stderr, rf"^thread '[^'/]+' panicked: {re.escape(report)}\n\Z")
+
+
 class BuildSettingsTest(AppTestCase):
     def test_bad_settings_fail_at_configure_time_naming_the_setting(self):
         source = os.environ["VANTLE_SOURCE_DIR"]
