@@ -68,10 +68,11 @@ class LauncherTest(AppTestCase):
                 self.assertEqual(handed.finish(), 0, handed.lines()[-10:])
                 [(own_path, owner)] = [(p, l) for p, l in launches.items() if l is not handed]
                 self.wait_loaded(owner)
-                # The owner's own launch link is only recorded; the handed-over one is followed.
+                # The owner's own link is its first page; the handed-over one is followed after it.
                 wait_for(lambda: harness.ORIGIN + handed_path in self.navigations(owner),
                          what="the other launch's link to be followed")
-                self.assertNotIn(harness.ORIGIN + own_path, self.navigations(owner))
+                self.assertEqual(self.navigations(owner)[0], harness.ORIGIN + own_path)
+                self.assertEqual(self.navigations(owner).count(harness.ORIGIN + own_path), 1)
                 self.assertEqual(len(wait_for(self.visible_windows, what="a visible window")), 1)
                 self.close_window()
                 self.assertEqual(owner.finish(), 0)
