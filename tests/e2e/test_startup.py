@@ -26,6 +26,9 @@ class StartupTest(AppTestCase):
         self.assertIn("/", self.server.paths())
         [window] = wait_for(lambda: self.window_ids(app.pid), what="visible window")
         self.assertEqual(xwininfo(window), {"Width": 1400, "Height": 900})
+        # The configured minimum holds where the screen has room for it.
+        hints = subprocess.run(["xprop", "-id", window, "WM_NORMAL_HINTS"], capture_output=True, text=True).stdout
+        self.assertIn("program specified minimum size: 1024 by 700", hints)
         self.close_window()
         # The tray icon must not keep the process alive.
         self.assertEqual(app.finish(), 0)
