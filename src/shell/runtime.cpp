@@ -1,5 +1,6 @@
 #include "shell/runtime.h"
 
+#include "shell/color_scheme.h"
 #include "shell/first_frame.h"
 #include "shell/last_page.h"
 #include "shell/local_content.h"
@@ -140,6 +141,8 @@ support::Result<std::unique_ptr<Runtime>> Builder::build(context::GeneratedConte
   // plugins are still being set up finds them (and their own not-yet-set-up state).
   for (auto& p : plugins_) app.add_plugin(std::move(p));
   if (auto set_up = app.set_up_plugins(); !set_up) return support::error_of(set_up);
+  // Past the hand-over: only the instance that shows windows follows the desktop's style.
+  runtime->color_scheme_ = std::make_unique<DesktopColorScheme>();
   return runtime;
 }
 

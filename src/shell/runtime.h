@@ -13,6 +13,7 @@
 
 namespace wick {
 
+class DesktopColorScheme;
 class LastPages;
 class Runtime;
 class WebviewWindow;
@@ -58,6 +59,7 @@ class Runtime {
   std::unique_ptr<App> app_;
   std::vector<std::unique_ptr<WebviewExtension>> extensions_;
   LastPages* last_pages_ = nullptr;  // one of extensions_
+  std::unique_ptr<DesktopColorScheme> color_scheme_;
   Builder::SetupHook setup_;
   WebKitWebContext* web_context_ = nullptr;  // lives until the process ends
 };
