@@ -36,6 +36,10 @@ set(VANTLE_CONTACT "desktop@vantle.io" CACHE STRING
 # On: the app asks the update endpoint by itself, once a day, and offers what it finds to the
 # user. Off: it asks only when a page calls the updater's commands.
 option(VANTLE_UPDATER_ACTIVE "The app looks for updates by itself and offers them to the user" ON)
+# The system-wide update policy is /etc/<identifier>/policy.json (src/updater/policy.h). Tests
+# run side by side, each with a policy of its own, so a test build takes the file's place from
+# VANTLE_TEST_POLICY_FILE in the environment; a build that ships compiles no such reading in.
+option(VANTLE_TEST_POLICY_FILE_FROM_ENV "Take the update policy file from VANTLE_TEST_POLICY_FILE (test builds only)" OFF)
 # Builds for automated tests have no camera, microphone or screen to share: their web views
 # offer the engine's stand-in devices instead.
 option(VANTLE_MOCK_CAPTURE_DEVICES "Offer the engine's stand-in capture devices (test builds only)" OFF)

@@ -69,7 +69,6 @@ std::latch& set_up_done() {
 
 support::Result<> setup(wick::App& app) {
   if (auto* deep_link = app.plugin<deep_link::DeepLinkPlugin>()) deep_link->register_all_schemes(app);
-  app.events().listen("deep-link://new-url", {}, [&app](const wick::Event& event) { on_deep_link_event(app, event); });
   set_up_done().count_down();
   return {};
 }
@@ -131,6 +130,10 @@ void run() {
   if (!built)
     support::panic(fmt::format("error while running vantle desktop: Error {{ message: {} }}",
                                nlohmann::json(built.error().message).dump()));
+  // Listening before the loop starts: the program's own link is announced when the main
+  // window is ready, before its view exists, and so becomes the view's first page.
+  auto& app = (*built)->app();
+  app.events().listen("deep-link://new-url", {}, [&app](const wick::Event& event) { on_deep_link_event(app, event); });
   (*built)->run();
 }
 

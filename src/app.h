@@ -24,8 +24,8 @@ struct AppParts {
 };
 AppParts make_app_parts();
 
-// The set-up hook: registers the link scheme with the desktop, then installs the link-event
-// handler. Runs once, on the loop's first turn, after the main window exists.
+// The set-up hook: registers the link scheme with the desktop. Runs once, after the main
+// window and its view exist. The link-event handler is installed before the loop starts.
 support::Result<> setup(wick::App& app);
 
 // Turns a `vantle://` link into a page of the web application origin and points the

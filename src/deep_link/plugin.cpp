@@ -6,30 +6,48 @@
 #include "support/xdg.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace deep_link {
 
 support::Result<> DeepLinkPlugin::setup(wick::App& app) {
   auto schemes = configured_schemes(app.config().plugin_section(name()));
   if (!schemes) return support::error_of(schemes);
-  {
-    std::lock_guard guard(lock_);
-    app_ = &app;
-    schemes_ = std::move(*schemes);
-    links_.reset();
-    executable_ = support::xdg::executable_path();
-  }
-  handle_launch_arguments(app.args());
+  std::lock_guard guard(lock_);
+  app_ = &app;
+  schemes_ = std::move(*schemes);
+  links_.reset();
+  executable_ = support::xdg::executable_path();
+  // Announced now, the link would reach nobody: no window exists and the app listens from
+  // its first turn on. The window's first page is the link instead of the start page.
+  own_link_ = accepted_link(app.args());
+  if (own_link_) links_ = std::vector{*own_link_};
   return {};
+}
+
+void DeepLinkPlugin::on_window_ready(wick::App&, const std::shared_ptr<wick::Window>&) {
+  std::unique_lock guard(lock_);
+  if (auto link = std::exchange(own_link_, std::nullopt)) announce(guard, std::move(*link));
+}
+
+std::optional<std::string> DeepLinkPlugin::accepted_link(const std::vector<std::string>& args) const {
+  if (!app_ || !schemes_ || args.size() != 2) return std::nullopt;
+  auto link = support::url::parse(args[1]);
+  if (!link || std::ranges::find(*schemes_, link->scheme()) == schemes_->end()) return std::nullopt;
+  return link->href();
 }
 
 void DeepLinkPlugin::handle_launch_arguments(const std::vector<std::string>& args) {
   std::unique_lock guard(lock_);
-  if (!app_ || !schemes_ || args.size() != 2) return;
-  auto link = support::url::parse(args[1]);
-  if (!link || std::ranges::find(*schemes_, link->scheme()) == schemes_->end()) return;
-  links_ = std::vector{link->href()};
-  unannounced_.push_back(link->href());
+  auto link = accepted_link(args);
+  if (!link) return;
+  links_ = std::vector{*link};
+  own_link_.reset();  // a later link is the current one now
+  announce(guard, std::move(*link));
+}
+
+void DeepLinkPlugin::announce(std::unique_lock<std::mutex>& guard, std::string link) {
+  unannounced_.push_back(std::move(link));
   if (announcing_) return;  // the announcing call reaches this link after the ones before it
   announcing_ = true;
   while (!unannounced_.empty()) {

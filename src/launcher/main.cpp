@@ -4,10 +4,12 @@
 // hands in time) runs the full application, whose own guard then claims the name or hands
 // over, so that guard stays the one authority on who owns the session.
 #include "launcher/app_library.h"
+#include "launcher/command_line.h"
 #include "single_instance/handover.h"
 #include "single_instance/names.h"
 #include "support/panic.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,11 @@ bool handed_over(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto answer =
+          launcher::answer_to_option({argv, argv + argc}, {"vantle-desktop", "Vantle", VANTLE_VERSION})) {
+    std::fputs(answer->c_str(), stdout);
+    support::end_process(0);
+  }
   if (handed_over(argc, argv)) support::end_process(0);
   launcher::run_application();
 }

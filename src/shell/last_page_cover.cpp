@@ -9,8 +9,10 @@
 namespace wick {
 namespace {
 
-// The background of the app's loading page (assets/index.html), which the web app shares.
-constexpr double kBackground[] = {1.0, 1.0, 1.0};
+// The background of the app's loading page (assets/index.html), which the web app shares, in
+// the light style and in the dark one the desktop may prefer.
+constexpr double kLightBackground[] = {1.0, 1.0, 1.0};
+constexpr double kDarkBackground[] = {0x1e / 255.0, 0x1e / 255.0, 0x1e / 255.0};
 
 }  // namespace
 
@@ -60,7 +62,10 @@ void LastPageCover::draw(cairo_t* cr) {
       support::log::lib().info("window `{}` shows the picture of its last page", label_);
     return;
   }
-  cairo_set_source_rgb(cr, kBackground[0], kBackground[1], kBackground[2]);
+  gboolean dark = FALSE;
+  g_object_get(gtk_widget_get_settings(area), "gtk-application-prefer-dark-theme", &dark, nullptr);
+  const double* background = dark ? kDarkBackground : kLightBackground;
+  cairo_set_source_rgb(cr, background[0], background[1], background[2]);
   cairo_paint(cr);
   if (!std::exchange(told_background_, true))
     support::log::lib().info("window `{}` shows its background until the page paints{}", label_,

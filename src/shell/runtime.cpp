@@ -1,5 +1,6 @@
 #include "shell/runtime.h"
 
+#include "shell/color_scheme.h"
 #include "shell/first_frame.h"
 #include "shell/last_page.h"
 #include "shell/local_content.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <fmt/format.h>
@@ -81,6 +83,17 @@ WebKitWebContext* create_web_context() {
   return context;
 }
 
+// What a person needs when no display can be opened: which one was tried, as the environment
+// names it, or that none is named.
+std::string display_failure() {
+  std::string tried;
+  for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"})
+    if (const char* name = std::getenv(variable); name != nullptr && *name != '\0')
+      tried += (tried.empty() ? "" : " or ") + std::string(name);
+  if (tried.empty()) return "cannot open a display: neither WAYLAND_DISPLAY nor DISPLAY is set";
+  return "cannot open display " + tried;
+}
+
 }  // namespace
 
 Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
@@ -103,7 +116,8 @@ support::Result<std::unique_ptr<Runtime>> Builder::build(context::GeneratedConte
   ui::mark_ui_thread();
   apply_rendering_workaround();
   // GTK is not given argv: every argument belongs to the application (and to a hand-over).
-  if (!gtk_init_check(nullptr, nullptr)) return support::fail("failed to initialize the windowing layer");
+  // The person who started the program reads this message alone, not the build's wrapping.
+  if (!gtk_init_check(nullptr, nullptr)) support::panic(display_failure());
 
   std::unique_ptr<Runtime> runtime(new Runtime());
   runtime->app_ = std::make_unique<App>(std::move(context), std::move(args));
@@ -127,6 +141,8 @@ support::Result<std::unique_ptr<Runtime>> Builder::build(context::GeneratedConte
   // plugins are still being set up finds them (and their own not-yet-set-up state).
   for (auto& p : plugins_) app.add_plugin(std::move(p));
   if (auto set_up = app.set_up_plugins(); !set_up) return support::error_of(set_up);
+  // Past the hand-over: only the instance that shows windows follows the desktop's style.
+  runtime->color_scheme_ = std::make_unique<DesktopColorScheme>();
   return runtime;
 }
 

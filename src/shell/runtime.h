@@ -13,6 +13,7 @@
 
 namespace wick {
 
+class DesktopColorScheme;
 class LastPages;
 class Runtime;
 class WebviewWindow;
@@ -27,7 +28,8 @@ class Builder {
   Builder& setup(SetupHook hook);
 
   // Starts the windowing layer, creates the tray icon and sets the plugins up. A plugin may
-  // end the process here (a handed-over launch).
+  // end the process here (a handed-over launch); so does a display that cannot be opened, with
+  // a panic that names it.
   support::Result<std::unique_ptr<Runtime>> build(context::GeneratedContext context, std::vector<std::string> args);
 
  private:
@@ -57,6 +59,7 @@ class Runtime {
   std::unique_ptr<App> app_;
   std::vector<std::unique_ptr<WebviewExtension>> extensions_;
   LastPages* last_pages_ = nullptr;  // one of extensions_
+  std::unique_ptr<DesktopColorScheme> color_scheme_;
   Builder::SetupHook setup_;
   WebKitWebContext* web_context_ = nullptr;  // lives until the process ends
 };

@@ -39,9 +39,9 @@ void assert_ui_thread(std::source_location where) {
   if (on_ui_thread()) return;
   const auto message = fmt::format("{} runs only on the UI thread", where.function_name());
 #if defined(NDEBUG) && !defined(WICK_ABORT_ON_WRONG_THREAD)
-  if (first_slip_at(where)) support::log::lib().error("{} ({}:{})", message, where.file_name(), where.line());
+  if (first_slip_at(where)) support::log::lib().error("{}", message);
 #else
-  support::report_panic(message, where);
+  support::report_panic(message);
   std::abort();
 #endif
 }

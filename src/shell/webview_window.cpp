@@ -40,21 +40,7 @@ void apply_webview_settings(WebKitWebView* view, const context::WindowConfig& co
 void configure_gtk_window(GtkWindow* window, const context::WindowConfig& config, const context::Image& icon) {
   gtk_window_set_title(window, config.title.c_str());
   gtk_window_set_default_size(window, static_cast<int>(config.width), static_cast<int>(config.height));
-  if (config.min_width || config.min_height || config.max_width || config.max_height) {
-    GdkGeometry hints{};
-    int mask = 0;
-    if (config.min_width || config.min_height) {
-      hints.min_width = static_cast<int>(config.min_width.value_or(0));
-      hints.min_height = static_cast<int>(config.min_height.value_or(0));
-      mask |= GDK_HINT_MIN_SIZE;
-    }
-    if (config.max_width || config.max_height) {
-      hints.max_width = static_cast<int>(config.max_width.value_or(G_MAXINT16));
-      hints.max_height = static_cast<int>(config.max_height.value_or(G_MAXINT16));
-      mask |= GDK_HINT_MAX_SIZE;
-    }
-    gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
-  }
+  // The size limits depend on the monitor: WebviewWindow::fit_to_monitor sets them.
   gtk_window_set_resizable(window, config.resizable);
   gtk_window_set_decorated(window, config.decorations);
   gtk_window_set_deletable(window, config.closable);
@@ -102,6 +88,7 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create_frame(
   self->extensions_ = &extensions;
   self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   configure_gtk_window(self->window_, config, app.context().window_icon);
+  self->fit_to_monitor();
   self->overlay_ = GTK_OVERLAY(gtk_overlay_new());
   gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->overlay_));
   gtk_widget_show(GTK_WIDGET(self->overlay_));
@@ -144,6 +131,7 @@ void WebviewWindow::connect_window_events() {
   // the window's queries report and its setters take.
   support::connect<gboolean(GtkWidget*, GdkEventConfigure*)>(
       window_, "configure-event", [this](GtkWidget* widget, GdkEventConfigure*) {
+        fit_to_monitor();
         const auto size = inner_size_of(GTK_WINDOW(widget));
         if (static_cast<int>(size.width) != width_ || static_cast<int>(size.height) != height_) {
           width_ = static_cast<int>(size.width);

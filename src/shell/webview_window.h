@@ -124,6 +124,10 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
 
   // Emits the shell's own window events (resize, move, focus, close requests, ...).
   void connect_window_events();
+  // Keeps the configured size limits where they fit the monitor's work area, and the window
+  // within it where they do not. UI thread; does nothing while the monitor stays the same and
+  // its frame was measured.
+  void fit_to_monitor();
 
   App* app_ = nullptr;
   std::string label_;
@@ -135,6 +139,12 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   std::function<void(const std::string&)> on_destroyed_;
   const std::vector<std::unique_ptr<WebviewExtension>>* extensions_ = nullptr;  // the runtime's, lives until exit
   int width_ = -1, height_ = -1, x_ = G_MININT, y_ = G_MININT;                  // last reported, physical pixels
+  struct Room {  // the work area of the window's monitor less the frame, logical pixels
+    GdkMonitor* monitor = nullptr;
+    int width = 0, height = 0;
+    bool framed = false;  // the window manager's frame around the mapped window was measured
+  };
+  Room fitted_;  // what fit_to_monitor last fitted the window to
   std::unique_ptr<ShownMenu> menu_bar_;
   GtkWidget* menu_bar_widget_ = nullptr;
 };

@@ -96,6 +96,52 @@ support::Result<std::vector<Monitor>> WebviewWindow::available_monitors() const 
   });
 }
 
+// A configured minimum larger than the screen (1024 x 700 on a 1366 x 768 laptop with a panel,
+// or on 1920 x 1080 at scale 2, 960 x 540 logical pixels) would leave part of the page out of
+// reach: each side's minimum is the configured one where it fits, the room on the monitor where
+// it does not, and a window larger than the room shrinks into it. The frame counts once the
+// window manager has drawn it; before the first map the room is the whole work area.
+void WebviewWindow::fit_to_monitor() {
+  GtkWidget* widget = GTK_WIDGET(window_);
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
+  GdkMonitor* monitor = gdk_window != nullptr ? gdk_display_get_monitor_at_window(display, gdk_window) : nullptr;
+  if (monitor == nullptr) monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  const bool mapped = gtk_widget_get_mapped(widget) != FALSE;
+  // Measuring the frame asks the display server: once per monitor, once the window is mapped.
+  if (monitor == nullptr || (monitor == fitted_.monitor && (fitted_.framed || !mapped))) return;
+  GdkRectangle work{};
+  gdk_monitor_get_workarea(monitor, &work);
+  int width = 0, height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  GdkRectangle frame{0, 0, width, height};
+  if (mapped) gdk_window_get_frame_extents(gdk_window, &frame);
+  // A frame no larger than the window is not drawn yet (or there is none): measured again later.
+  const bool framed = mapped && (frame.width > width || frame.height > height);
+  const Room room{monitor, work.width - std::max(0, frame.width - width),
+                  work.height - std::max(0, frame.height - height), framed};
+  if (room.width <= 0 || room.height <= 0) return;
+  fitted_ = room;
+
+  GdkGeometry hints{};
+  int mask = 0;
+  if (config_.min_width || config_.min_height) {
+    hints.min_width = std::min(static_cast<int>(config_.min_width.value_or(0)), room.width);
+    hints.min_height = std::min(static_cast<int>(config_.min_height.value_or(0)), room.height);
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (config_.max_width || config_.max_height) {
+    hints.max_width = static_cast<int>(config_.max_width.value_or(G_MAXINT16));
+    hints.max_height = static_cast<int>(config_.max_height.value_or(G_MAXINT16));
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  gtk_window_set_geometry_hints(window_, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  const bool fits = width <= room.width && height <= room.height;
+  if (!fits && gtk_window_is_maximized(window_) == FALSE && !has_state(window_, GDK_WINDOW_STATE_FULLSCREEN))
+    gtk_window_resize(window_, std::min(width, room.width), std::min(height, room.height));
+}
+
 void WebviewWindow::set_decorations(bool decorated) {
   on_ui([decorated](WebviewWindow& w) { gtk_window_set_decorated(w.window_, decorated); });
 }

@@ -13,15 +13,14 @@ void end_process(int status) {
   _exit(status);
 }
 
-void report_panic(std::string_view message, std::source_location where) {
+void report_panic(std::string_view message) {
   char thread_name[32] = "<unnamed>";
   pthread_getname_np(pthread_self(), thread_name, sizeof thread_name);
-  std::fprintf(stderr, "thread '%s' panicked at %s:%u:%u:\n%.*s\n", thread_name, where.file_name(), where.line(),
-               where.column(), static_cast<int>(message.size()), message.data());
+  std::fprintf(stderr, "thread '%s' panicked: %.*s\n", thread_name, static_cast<int>(message.size()), message.data());
 }
 
-void panic(std::string_view message, std::source_location where) {
-  report_panic(message, where);
+void panic(std::string_view message) {
+  report_panic(message);
   end_process(kPanicExitStatus);
 }
 

@@ -4,6 +4,7 @@
 #include "support/package_kind.h"
 #include "updater/commands.h"
 #include "updater/log.h"
+#include "updater/policy.h"
 #include "updater/update_record.h"
 
 namespace updater {
@@ -22,7 +23,12 @@ support::Result<> UpdaterPlugin::setup(wick::App& app) {
       .package_kind = support::installed_package_kind(),
       .install_target = install_target(facts_),
   };
-  if (settings_->active) start_auto_update(app);
+  if (!settings_->active) return {};
+  if (const auto policy_file = update_policy_path(); !read_update_policy(policy_file).automatic_update_checks) {
+    log().info("automatic update checks are off: the policy in {} says so", policy_file.string());
+    return {};
+  }
+  start_auto_update(app);
   return {};
 }
 

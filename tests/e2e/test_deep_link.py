@@ -74,10 +74,14 @@ class HandOverTest(AppTestCase):
     def navigations(self, owner):
         return [l.split("navigating to deep link: ", 1)[1] for l in owner.lines() if "navigating to deep link: " in l]
 
-    def test_first_launch_link_is_recorded_not_followed(self):
+    def test_first_launch_link_is_the_first_page_in_place_of_the_start_page(self):
         owner, _ = self.start_owner("vantle://x/p")
-        self.assertEqual(self.navigations(owner), [])
-        self.assertNotIn("/p", self.server.paths())
+        self.close_window()
+        self.assertEqual(owner.finish(), 0)
+        # Read once the app has ended: nothing can come after.
+        self.assertEqual(self.navigations(owner), [harness.ORIGIN + "/p"])
+        pages = [p for p in self.server.paths() if p != harness.UPDATE_MANIFEST_PATH]
+        self.assertEqual(pages, ["/p"])
 
     def test_link_from_second_launch_lands_in_the_running_window(self):
         owner, window = self.start_owner()

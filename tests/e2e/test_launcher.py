@@ -48,8 +48,7 @@ class LauncherTest(AppTestCase):
         self.assertEqual(owner.finish(), 0)
         started = subprocess.run([lone], env=self.env(), capture_output=True, text=True, timeout=60)
         self.assertEqual(started.returncode, 101)
-        self.assertIn("panicked at", started.stderr)
-        self.assertIn("cannot load the application: ", started.stderr)
+        self.assertRegex(started.stderr, r"thread '[^']+' panicked: cannot load the application: ")
 
     def test_a_launch_through_a_symlink_finds_the_library_beside_the_real_executable(self):
         link = os.path.join(self.home, "vantle-desktop")
@@ -69,13 +68,49 @@ class LauncherTest(AppTestCase):
                 self.assertEqual(handed.finish(), 0, handed.lines()[-10:])
                 [(own_path, owner)] = [(p, l) for p, l in launches.items() if l is not handed]
                 self.wait_loaded(owner)
-                # The owner's own launch link is only recorded; the handed-over one is followed.
+                # The owner's own link is its first page; the handed-over one is followed after it.
                 wait_for(lambda: harness.ORIGIN + handed_path in self.navigations(owner),
                          what="the other launch's link to be followed")
-                self.assertNotIn(harness.ORIGIN + own_path, self.navigations(owner))
+                self.assertEqual(self.navigations(owner)[0], harness.ORIGIN + own_path)
+                self.assertEqual(self.navigations(owner).count(harness.ORIGIN + own_path), 1)
                 self.assertEqual(len(wait_for(self.visible_windows, what="a visible window")), 1)
                 self.close_window()
                 self.assertEqual(owner.finish(), 0)
+
+
+class OptionsTest(AppTestCase):
+    """--help and --version are answered by the launcher alone: no window, no hand-over."""
+
+    def ask(self, option):
+        return subprocess.run([harness.BINARY, option], env=self.env(), capture_output=True, text=True, timeout=60)
+
+    def answers(self):
+        version = f"vantle-desktop {os.environ['VANTLE_VERSION']}\n"
+        for option, expected in (("--version", lambda out: out == version), ("-V", lambda out: out == version),
+                                 ("--help", lambda out: out.startswith("Usage: vantle-desktop [LINK]\n")),
+                                 ("-h", lambda out: "-V, --version" in out)):
+            with self.subTest(option=option):
+                answer = self.ask(option)
+                self.assertEqual(answer.returncode, 0, answer.stderr)
+                self.assertTrue(expected(answer.stdout), answer.stdout)
+                self.assertEqual(answer.stderr, "")  # not even a log line: the application never started
+
+    def test_options_are_answered_without_a_running_instance(self):
+        self.answers()
+        self.assertEqual(self.server.paths(), [])
+
+    def test_options_are_answered_beside_a_running_instance_that_sees_no_hand_over(self):
+        owner = self.launch()
+        self.wait_loaded(owner)
+        self.answers()
+        # A real hand-over after the questions: its line is the first and only one.
+        subprocess.run([harness.BINARY, "vantle://x/after"], env=self.env(), check=True, timeout=60)
+        self.wait_for_line(owner, "navigating to deep link: " + harness.ORIGIN + "/after")
+        handed = [l for l in owner.lines() if "second instance launched" in l]
+        self.assertEqual(len(handed), 1, handed)
+        self.assertIn('"vantle://x/after"', handed[0])
+        self.close_window()
+        self.assertEqual(owner.finish(), 0)
 
 
 if __name__ == "__main__":

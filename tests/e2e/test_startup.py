@@ -26,6 +26,9 @@ class StartupTest(AppTestCase):
         self.assertIn("/", self.server.paths())
         [window] = wait_for(lambda: self.window_ids(app.pid), what="visible window")
         self.assertEqual(xwininfo(window), {"Width": 1400, "Height": 900})
+        # The configured minimum holds where the screen has room for it.
+        hints = subprocess.run(["xprop", "-id", window, "WM_NORMAL_HINTS"], capture_output=True, text=True).stdout
+        self.assertIn("program specified minimum size: 1024 by 700", hints)
         self.close_window()
         # The tray icon must not keep the process alive.
         self.assertEqual(app.finish(), 0)
@@ -59,6 +62,20 @@ class NoIndicatorLibraryTest(AppTestCase):
         self.assertIn("Failed to load ayatana-appindicator3 or appindicator3 dynamic library", result.stderr)
         self.assertNotIn("finished loading", result.stderr)
         self.assertNotIn("/", self.server.paths())
+
+
+class NoDisplayTest(AppTestCase):
+    def test_a_display_that_cannot_be_opened_is_named_in_one_line(self):
+        environment = {k: v for k, v in self.env().items() if k not in ("VANTLE_LOG", "WAYLAND_DISPLAY")}
+        for display, report in ((":7357", "cannot open display :7357"),
+                                (None, "cannot open a display: neither WAYLAND_DISPLAY nor DISPLAY is set")):
+            with self.subTest(display=display):
+                env = dict(environment, DISPLAY=display) if display else {k: v for k, v in environment.items()
+                                                                          if k != "DISPLAY"}
+                result = subprocess.run([harness.BINARY], env=env, capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, 101, result.stderr)
+                # One line: the thread and what a person can act on, nothing of the build tree.
+                self.assertRegex(result.stderr, rf"^thread '[^'/]+' panicked: {re.escape(report)}\n\Z")
 
 
 class BuildSettingsTest(AppTestCase):

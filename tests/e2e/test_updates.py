@@ -8,6 +8,7 @@ import base64
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -146,6 +147,29 @@ class AnnouncementTest(UpdatesTestCase):
         self.wait_for_line(app, "no update check due before")
         self.quit(app)
         self.assertEqual(self.checks(), 1)
+
+
+class PolicyTest(AppTestCase):
+    """The system-wide policy file (a test build reads it from VANTLE_TEST_POLICY_FILE)."""
+
+    def test_the_policy_keeps_the_app_from_asking_and_an_unreadable_one_is_ignored(self):
+        policy = os.path.join(self.home, "policy.json")
+        for text, asks, line in (('{"automatic_update_checks": false}', False, "automatic update checks are off"),
+                                 ('{"automatic_update_checks": "no"}', True, "ignoring the update policy in")):
+            with self.subTest(policy=text):
+                with open(policy, "w") as f:
+                    f.write(text)
+                shutil.rmtree(os.path.join(self.home, "config"), ignore_errors=True)  # no record of a check
+                before = self.server.paths().count(MANIFEST_PATH)
+                app = self.launch(env=self.env(VANTLE_TEST_POLICY_FILE=policy))
+                self.wait_loaded(app)
+                self.wait_for_line(app, line)
+                if asks:
+                    self.wait_for_line(app, "no update available")
+                self.close_window()
+                self.assertEqual(app.finish(), 0)
+                # Read once the app has ended: a check it made would be counted.
+                self.assertEqual(self.server.paths().count(MANIFEST_PATH) - before, 1 if asks else 0)
 
 
 class InstallTest(UpdatesTestCase):

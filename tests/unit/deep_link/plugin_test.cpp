@@ -2,6 +2,7 @@
 #include "deep_link/desktop_entry.h"
 #include "support/xdg.h"
 
+#include "fakes/fake_window.h"
 #include "fakes/log_capture.h"
 #include "fakes/run_command.h"
 #include "home_fixture.h"
@@ -81,11 +82,25 @@ TEST(LaunchArguments, OnlyASingleLinkInAConfiguredSchemeIsAccepted) {
   }
 }
 
-TEST(LaunchArguments, TheProgramsOwnLinkIsRecordedAndAnnouncedDuringSetUp) {
+// Announced during set-up, the link would reach no window: it waits for the first one, whose
+// first page it then becomes, and is announced once.
+TEST(LaunchArguments, TheProgramsOwnLinkIsRecordedAtSetUpAndAnnouncedAtTheFirstWindowOnly) {
   Harness h({"/usr/bin/vantle-desktop", "vantle://chat/c/42"});
   ASSERT_TRUE(h.setup);
   EXPECT_EQ(h.plugin->current_links(), (std::vector<std::string>{"vantle://chat/c/42"}));
+  EXPECT_TRUE(h.emitted().empty());
+  for (const auto* label : {"main", "popup"})
+    h.plugin->on_window_ready(h.app, std::make_shared<fakes::FakeWindow>(label));
   EXPECT_EQ(h.emitted(), (std::vector<std::string>{R"(["vantle://chat/c/42"])"}));
+  EXPECT_EQ(h.call("get_current"), std::pair(true, nlohmann::json::array({"vantle://chat/c/42"})));
+}
+
+TEST(LaunchArguments, ALaterLinkBeforeTheFirstWindowSupersedesTheProgramsOwn) {
+  Harness h({"/usr/bin/vantle-desktop", "vantle://x/own"});
+  h.plugin->handle_launch_arguments({"prog", "vantle://x/later"});
+  h.plugin->on_window_ready(h.app, std::make_shared<fakes::FakeWindow>());
+  EXPECT_EQ(h.emitted(), (std::vector<std::string>{R"(["vantle://x/later"])"}));
+  EXPECT_EQ(h.plugin->current_links(), (std::vector<std::string>{"vantle://x/later"}));
 }
 
 TEST(LaunchArguments, WithoutConfigurationNothingIsAccepted) {

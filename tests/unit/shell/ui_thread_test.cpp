@@ -23,7 +23,8 @@ TEST(AssertUiThread, ReleaseBuildsLogOneErrorPerPlace) {
   }).join();
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(lines[0].starts_with("error void {anonymous}::ui_only() runs only on the UI thread (")) << lines[0];
+  // The function names the place; a source path would be one on the build machine.
+  EXPECT_EQ(lines[0], "error void {anonymous}::ui_only() runs only on the UI thread");
 }
 #else
 TEST(AssertUiThreadDeathTest, DebugBuildsEndTheProcessWithAReport) {

@@ -1,6 +1,7 @@
 // When the app checks for updates by itself and which offers it tells of, against a clock the
 // tests set; and the record of both on disk.
 #include "updater/schedule.h"
+#include "updater/policy.h"
 #include "updater/update_record.h"
 
 #include "fixtures/loopback.h"
@@ -128,6 +129,28 @@ TEST(UpdateRecordFile, ARecordThatDoesNotReadIsEmpty) {
   std::filesystem::remove(path);
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   EXPECT_EQ(updater::read_update_record(path), UpdateRecord{});
+}
+
+// The system-wide switch: only `false` turns the automatic checks off; a file that does not read
+// is ignored, as a missing one is.
+TEST(UpdatePolicyFile, OnlyAnExplicitFalseTurnsTheChecksOff) {
+  loopback::TempDir dir;
+  const auto path = dir.path() / "policy.json";
+  EXPECT_TRUE(updater::read_update_policy(path).automatic_update_checks);  // no file
+  const std::pair<const char*, bool> cases[] = {
+      {R"({"automatic_update_checks": false})", false},
+      {R"({"automatic_update_checks": false, "a_later_policy": 1})", false},
+      {R"({"automatic_update_checks": true})", true},
+      {R"({})", true},
+      {R"({"automatic_update_checks": "false"})", true},
+      {R"({"automatic_update_checks": 0})", true},
+      {R"([false])", true},
+      {R"({"automatic_update_checks": false)", true},
+  };
+  for (const auto& [text, checks] : cases) {
+    std::ofstream(path) << text;
+    EXPECT_EQ(updater::read_update_policy(path).automatic_update_checks, checks) << text;
+  }
 }
 
 }  // namespace
