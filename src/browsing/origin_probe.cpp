@@ -28,18 +28,18 @@ void probe_origin(const std::string& uri, GCancellable* cancellable, std::functi
   g_socket_client_connect_to_uri_async(
       client.get(), url->href().c_str(), default_port, cancellable,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        const std::unique_ptr<std::function<void(ProbeAnswer)>> answered(
+        const std::unique_ptr<std::function<void(ProbeAnswer)>> asker(
             static_cast<std::function<void(ProbeAnswer)>*>(data));
         support::GErrorPtr error;
         const auto connection = support::GRef<GSocketConnection>::adopt(
             g_socket_client_connect_to_uri_finish(G_SOCKET_CLIENT(source), result, support::out(error)));
         if (connection) {
-          (*answered)(std::nullopt);
+          (*asker)(std::nullopt);
           return;
         }
         if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // whoever asked is gone
         // A failure the table does not know (a proxy's, say) still means no way through.
-        (*answered)(unreachable_kind(error->domain, error->code).value_or(UnreachableKind::host_unreachable));
+        (*asker)(unreachable_kind(error->domain, error->code).value_or(UnreachableKind::host_unreachable));
       },
       waiting.release());
 }
