@@ -101,10 +101,12 @@ class LastPageTest(AppTestCase):
         app = self.start_held()  # the server takes the connection and says nothing
         self.wait_for_line(app, "window `main` shows the picture of its last page")
         self.wait_for_line(app, "window `main` has not painted its page yet; the cover says \"Connecting to Vantle…\"")
-        # A dark bar along the foot of the picture; the picture above it.
-        foot = lambda width, height: (4, height - 4)
-        wait_for(lambda: close_to(self.colour_at(app, foot), BAR_ON_RED),
-                 what=f"the bar at the window's foot, have {self.colour_at(app, foot)}")
+        # A dark bar along the foot of the picture; the picture above it. The window's position
+        # may or may not count its title bar, so the bar is looked for in its lowest rows.
+        def foot():
+            return [self.colour_at(app, lambda width, height: (4, height - rise)) for rise in range(4, 64, 8)]
+        wait_for(lambda: any(close_to(colour, BAR_ON_RED) for colour in foot()),
+                 what=f"the bar at the window's foot, have {foot()}")
         self.wait_colour(app, RED, "the picture above the bar")
         self.answer.set()
         self.wait_for_line(app, "window `main` shows its live page")
