@@ -16,6 +16,7 @@
 #include <pthread.h>
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <latch>
@@ -75,6 +76,7 @@ support::Result<> setup(wick::App& app) {
 
 void on_second_instance(wick::App& app, const std::vector<std::string>& argv, const std::string&) {
   set_up_done().wait();
+  const LinkEventNavigations announced;
   if (auto* deep_link = app.plugin<deep_link::DeepLinkPlugin>()) deep_link->handle_launch_arguments(argv);
   std::string rendered;
   for (const auto& arg : argv)
@@ -84,15 +86,18 @@ void on_second_instance(wick::App& app, const std::vector<std::string>& argv, co
   if (!main) return;
   main->show();
   main->set_focus();
-  // A handed-over link may already have navigated through the link event above; both roads
-  // stay because each serves launches the other misses: the event only fires for a link that
-  // is the only argument, this step takes the first link among several. Byte-for-byte and
-  // case-sensitive: unlike the link event, it takes only the canonical lower-case prefix.
-  for (const auto& arg : argv)
-    if (arg.starts_with("vantle://")) {
-      navigate_to_deep_link(*main, arg);
-      break;
-    }
+  // The link event above only fires for a link that is the only argument; this step takes the
+  // first link among several. Byte-for-byte and case-sensitive: unlike the link event, it takes
+  // only the canonical lower-case prefix. A link the event has followed already is not loaded
+  // again: a second load of the same address cancels the first inside the engine, and a
+  // service worker answering the first then fails it.
+  const auto link = std::ranges::find_if(argv, [](const std::string& arg) { return arg.starts_with("vantle://"); });
+  if (link == argv.end()) return;
+  if (const auto address = deep_link_address(*link); address && announced.contains(*address)) {
+    support::log::lib().debug("the link event has followed {} already", address->href());
+    return;
+  }
+  navigate_to_deep_link(*main, *link);
 }
 
 namespace {

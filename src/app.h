@@ -5,6 +5,7 @@
 #include "shell/events.h"
 #include "shell/webview_extension.h"
 #include "shell/window.h"
+#include "support/url/url.h"
 
 #include <memory>
 #include <string>
@@ -32,8 +33,30 @@ support::Result<> setup(wick::App& app);
 // window's web view there. Any thread; every outcome ends in a log line or a navigation.
 void navigate_to_deep_link(wick::Window& window, std::string_view link);
 
+// The page of the web application origin that a `vantle://` link names; the error says why
+// a link names none, as the log line that reports it.
+support::Result<support::url::Url> deep_link_address(std::string_view link);
+
 // Listener for "deep-link://new-url": navigates the main window to the event's first link.
 void on_deep_link_event(wick::App& app, const wick::Event& event);
+
+// While one lives, the addresses the link event navigates the main window to on this thread
+// are kept in it. A hand-over announces its link on its own thread, so it asks this whether
+// its link was followed already: a link that takes both of the hand-over's roads loads once.
+class LinkEventNavigations {
+ public:
+  LinkEventNavigations();
+  ~LinkEventNavigations();
+  LinkEventNavigations(const LinkEventNavigations&) = delete;
+  LinkEventNavigations& operator=(const LinkEventNavigations&) = delete;
+
+  bool contains(const support::url::Url& address) const;
+
+ private:
+  friend void on_deep_link_event(wick::App& app, const wick::Event& event);
+  LinkEventNavigations* outer_;  // the recording this one stands in for until it ends
+  std::vector<std::string> addresses_;
+};
 
 // Runs in the owner instance, on the D-Bus thread, for every later launch; one that arrives
 // before the set-up hook has run waits for it.

@@ -8,33 +8,60 @@
 
 #include <fmt/format.h>
 
-namespace vantle {
+#include <algorithm>
+#include <optional>
+#include <utility>
 
-void navigate_to_deep_link(wick::Window& window, std::string_view link) {
-  auto& log = support::log::lib();
+namespace vantle {
+namespace {
+
+// The recording the link event adds its navigations to on this thread, if one is running.
+thread_local LinkEventNavigations* recording = nullptr;
+
+}  // namespace
+
+LinkEventNavigations::LinkEventNavigations() : outer_(std::exchange(recording, this)) {}
+
+LinkEventNavigations::~LinkEventNavigations() { recording = outer_; }
+
+bool LinkEventNavigations::contains(const support::url::Url& address) const {
+  return std::ranges::find(addresses_, address.href()) != addresses_.end();
+}
+
+support::Result<support::url::Url> deep_link_address(std::string_view link) {
   const auto parsed = support::url::parse(link);
-  if (!parsed) {
-    log.warn("ignoring malformed deep link: {}", link);
-    return;
-  }
-  if (parsed->scheme() != "vantle") {
-    log.warn("ignoring non-vantle deep link: {}", link);
-    return;
-  }
+  if (!parsed) return support::fail(fmt::format("ignoring malformed deep link: {}", link));
+  if (parsed->scheme() != "vantle") return support::fail(fmt::format("ignoring non-vantle deep link: {}", link));
   // Only path and query carry over; host, credentials, port and fragment of the link do not.
   const auto query = parsed->query();
   const std::string target =
       fmt::format("{}{}{}", context::web_origin(), parsed->pathname(), query ? fmt::format("?{}", *query) : "");
   static const auto origin = support::url::parse(context::web_origin());
-  const auto navigation = support::url::parse(target);
+  auto navigation = support::url::parse(target);
   if (!navigation || !origin || navigation->scheme() != origin->scheme() ||
-      navigation->hostname() != origin->hostname() || navigation->port() != origin->port()) {
-    log.warn("constructed invalid navigation URL: {}", target);
-    return;
+      navigation->hostname() != origin->hostname() || navigation->port() != origin->port())
+    return support::fail(fmt::format("constructed invalid navigation URL: {}", target));
+  return std::move(*navigation);
+}
+
+namespace {
+
+// Navigates `window` to the page `link` names; the address, or nullopt when the link names none.
+std::optional<std::string> follow(wick::Window& window, std::string_view link) {
+  auto& log = support::log::lib();
+  const auto navigation = deep_link_address(link);
+  if (!navigation) {
+    log.warn("{}", navigation.error().message);
+    return std::nullopt;
   }
   log.info("navigating to deep link: {}", navigation->href());
   window.navigate(*navigation);
+  return navigation->href();
 }
+
+}  // namespace
+
+void navigate_to_deep_link(wick::Window& window, std::string_view link) { follow(window, link); }
 
 void on_deep_link_event(wick::App& app, const wick::Event& event) {
   const auto payload = nlohmann::json::parse(event.payload, nullptr, /*allow_exceptions=*/false);
@@ -48,7 +75,8 @@ void on_deep_link_event(wick::App& app, const wick::Event& event) {
   }
   auto main = app.main_window();
   if (!main || links.empty()) return;
-  navigate_to_deep_link(*main, links.front().href());
+  const auto followed = follow(*main, links.front().href());
+  if (followed && recording) recording->addresses_.push_back(*followed);
 }
 
 }  // namespace vantle

@@ -24,4 +24,9 @@ std::optional<UnreachableKind> unreachable_kind(GQuark domain, int code) {
   }
 }
 
+bool is_service_worker_error(GQuark domain) {
+  // The engine names the domain of a worker's failed answer so; it has no constant for it.
+  return domain == g_quark_from_static_string("WebKitServiceWorker");
+}
+
 }  // namespace browsing

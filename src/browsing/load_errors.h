@@ -1,7 +1,9 @@
 #pragma once
 // Which failed loads mean that the server cannot be reached: only those get the offline page.
-// A load that was cancelled, replaced by another, stopped at a policy decision or answered
-// by a service worker says nothing about the server; the engine handles it as it does.
+// A load that was cancelled, replaced by another or stopped at a policy decision says nothing
+// about the server; the engine handles it as it does. A load a service worker failed says
+// nothing by itself either: the worker fails alike when the network is down and when its
+// own answer was cut short, so whether the server can be reached is found out (origin_probe.h).
 #include <glib.h>
 
 #include <optional>
@@ -21,5 +23,8 @@ enum class UnreachableKind {
 // How the server could not be reached, from a failed load's error domain and code; nullopt
 // when the error is no sign of an unreachable server.
 std::optional<UnreachableKind> unreachable_kind(GQuark domain, int code);
+
+// Whether a failed load's error comes from the service worker that answered it.
+bool is_service_worker_error(GQuark domain);
 
 }  // namespace browsing

@@ -4,6 +4,7 @@
 #include "browsing/load_errors.h"
 #include "browsing/offline_page.h"
 #include "browsing/offline_state.h"
+#include "browsing/origin_probe.h"
 #include "shell/ui_thread.h"
 #include "shell/view.h"
 #include "support/gobject_ptr.h"
@@ -29,8 +30,10 @@ bool is_gateway_error(unsigned status) { return status == 502 || status == 503 |
 
 class OfflinePages::Handler final : public wick::ViewHandler {
  public:
-  Handler(wick::View& view, std::weak_ptr<OfflinePages> pages) : view_(view), pages_(std::move(pages)) {}
+  Handler(wick::View& view, std::weak_ptr<OfflinePages> pages)
+      : view_(view), pages_(std::move(pages)), probes_(support::GRef<GCancellable>::adopt(g_cancellable_new())) {}
   ~Handler() override {
+    g_cancellable_cancel(probes_.get());
     stop_timer();
     if (auto owner = pages_.lock()) owner->retrying_.erase(this);
   }
@@ -61,6 +64,10 @@ class OfflinePages::Handler final : public wick::ViewHandler {
 
   bool on_load_failed(wick::View&, const std::string& uri, const GError* error) override {
     const auto host = web_host(uri);
+    if (host && is_service_worker_error(error->domain)) {
+      judge_worker_failure(uri, *host);
+      return true;  // the worker's own words mean nothing to the person; the old page stays meanwhile
+    }
     const auto kind = unreachable_kind(error->domain, error->code);
     if (!host || !kind) {
       step(error->domain == WEBKIT_POLICY_ERROR ? OfflineEvent::policy_interrupted : OfflineEvent::failed_otherwise);
@@ -81,7 +88,10 @@ class OfflinePages::Handler final : public wick::ViewHandler {
   bool shows_stand_in_page() const override { return state_ != OfflineState::online; }
 
   void on_load_changed(wick::View& view, WebKitLoadEvent event) override {
-    if (event == WEBKIT_LOAD_STARTED) step(OfflineEvent::load_started);
+    if (event == WEBKIT_LOAD_STARTED) {
+      ++loads_started_;
+      step(OfflineEvent::load_started);
+    }
     if (event == WEBKIT_LOAD_COMMITTED)
       step(view.committed_uri() == failed_uri_ ? OfflineEvent::committed_failed_uri
                                                : OfflineEvent::committed_elsewhere);
@@ -92,6 +102,27 @@ class OfflinePages::Handler final : public wick::ViewHandler {
     failed_uri_ = uri;
     what_ = what;
     step(OfflineEvent::unreachable);
+  }
+
+  // A service worker failed the load: the worker fails alike when the network is down and when
+  // its answer was cut short (a navigation that replaced it), so a connection to the server
+  // decides. Unreachable: the offline page, as for any load that could not reach it. Reachable:
+  // the page the view shows stays, unless it is the offline page, which keeps retrying.
+  // A load started meanwhile has the last word.
+  void judge_worker_failure(const std::string& uri, const std::string& host) {
+    probe_origin(uri, probes_.get(), [this, uri, host, started = loads_started_](ProbeAnswer answer) {
+      if (loads_started_ != started) return;
+      if (answer) {
+        show(uri, unreachable_for(host, *answer));
+      } else if (state_ != OfflineState::online) {
+        support::log::lib().info("{} can be reached, but its service worker failed {}", host,
+                                 support::log::excerpt(uri));
+        show(uri, what_);
+      } else {
+        support::log::lib().info("{} can be reached; leaving the service worker's failure of {} to the page", host,
+                                 support::log::excerpt(uri));
+      }
+    });
   }
 
   // Carries out one step of the offline page's states.
@@ -143,6 +174,8 @@ class OfflinePages::Handler final : public wick::ViewHandler {
   Unreachable what_;
   Backoff backoff_;
   guint timer_ = 0;
+  support::GRef<GCancellable> probes_;  // cancelled with the handler: no answer comes after it
+  unsigned loads_started_ = 0;
 };
 
 OfflinePages::OfflinePages() : monitor_(g_network_monitor_get_default()) {

@@ -114,7 +114,10 @@ class Keeper final : public ViewHandler {
   void reveal() {
     if (!cover_) return;
     cover_.reset();
-    support::log::lib().info("window `{}` shows its live page", view_.label());
+    if (view_.shows_stand_in_page())
+      support::log::lib().info("window `{}` shows a page of the app's own in place of its last page", view_.label());
+    else
+      support::log::lib().info("window `{}` shows its live page", view_.label());
   }
 
   // Takes the picture of what the view shows now, or forgets the kept one when that is not the
@@ -191,7 +194,7 @@ void LastPages::cover(App& app, WebviewWindow& window) {
   const auto [max_width, max_height] = largest_screen(gtk_widget_get_display(GTK_WIDGET(window.gtk_window())));
   covers_[window.label()] = std::make_unique<LastPageCover>(
       window.gtk_window(), window.overlay(), store.load(std::chrono::system_clock::now(), max_width, max_height),
-      window.label());
+      window.label(), app.config().product_name);
 }
 
 void LastPages::on_webview(View& view, WebKitUserContentManager*) {

@@ -3,6 +3,8 @@
 #include "support/log.h"
 #include "support/signal.h"
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <utility>
 
@@ -14,13 +16,18 @@ namespace {
 constexpr double kLightBackground[] = {1.0, 1.0, 1.0};
 constexpr double kDarkBackground[] = {0x1e / 255.0, 0x1e / 255.0, 0x1e / 255.0};
 
+// Space above and below the connecting bar's text, in logical pixels.
+constexpr int kBarPadding = 6;
+
 }  // namespace
 
-LastPageCover::LastPageCover(GtkWindow* window, GtkOverlay* overlay, std::optional<LastPage> picture, std::string label)
+LastPageCover::LastPageCover(GtkWindow* window, GtkOverlay* overlay, std::optional<LastPage> picture, std::string label,
+                             std::string_view product)
     : window_(support::GRef<GtkWindow>::ref(window)),
       area_(support::GRef<GtkWidget>::ref(gtk_drawing_area_new())),
       picture_(std::move(picture)),
-      label_(std::move(label)) {
+      label_(std::move(label)),
+      connecting_(fmt::format("Connecting to {}…", product)) {
   GtkWidget* area = area_.get();
   gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
                                   GDK_SMOOTH_SCROLL_MASK | GDK_POINTER_MOTION_MASK);
@@ -40,9 +47,19 @@ LastPageCover::LastPageCover(GtkWindow* window, GtkOverlay* overlay, std::option
   key_release_ = support::connect<gboolean(GtkWidget*, GdkEventKey*)>(window, "key-release-event", swallow);
   gtk_overlay_add_overlay(overlay, area);
   gtk_widget_show(area);
+  quiet_timer_ = g_timeout_add_seconds(
+      kQuietSeconds,
+      [](gpointer data) -> gboolean {
+        auto& self = *static_cast<LastPageCover*>(data);
+        self.quiet_timer_ = 0;
+        self.say_connecting();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 LastPageCover::~LastPageCover() {
+  if (quiet_timer_ != 0) g_source_remove(quiet_timer_);
   g_signal_handler_disconnect(window_.get(), key_press_);
   g_signal_handler_disconnect(window_.get(), key_release_);
   gtk_widget_destroy(area_.get());
@@ -60,16 +77,42 @@ void LastPageCover::draw(cairo_t* cr) {
     cairo_paint(cr);
     if (!std::exchange(told_picture_, true))
       support::log::lib().info("window `{}` shows the picture of its last page", label_);
-    return;
+  } else {
+    gboolean dark = FALSE;
+    g_object_get(gtk_widget_get_settings(area), "gtk-application-prefer-dark-theme", &dark, nullptr);
+    const double* background = dark ? kDarkBackground : kLightBackground;
+    cairo_set_source_rgb(cr, background[0], background[1], background[2]);
+    cairo_paint(cr);
+    if (!std::exchange(told_background_, true))
+      support::log::lib().info("window `{}` shows its background until the page paints{}", label_,
+                               picture_ ? ": the picture of its last page was taken at another size" : "");
   }
-  gboolean dark = FALSE;
-  g_object_get(gtk_widget_get_settings(area), "gtk-application-prefer-dark-theme", &dark, nullptr);
-  const double* background = dark ? kDarkBackground : kLightBackground;
-  cairo_set_source_rgb(cr, background[0], background[1], background[2]);
-  cairo_paint(cr);
-  if (!std::exchange(told_background_, true))
-    support::log::lib().info("window `{}` shows its background until the page paints{}", label_,
-                             picture_ ? ": the picture of its last page was taken at another size" : "");
+  if (says_connecting_) draw_connecting_bar(cr);
+}
+
+void LastPageCover::say_connecting() {
+  says_connecting_ = true;
+  gtk_widget_queue_draw(area_.get());
+  support::log::lib().info("window `{}` has not painted its page yet; the cover says \"{}\"", label_, connecting_);
+}
+
+// A dark strip along the foot of the cover with the text in the middle, in the desktop's font:
+// legible on any picture.
+void LastPageCover::draw_connecting_bar(cairo_t* cr) {
+  GtkWidget* area = area_.get();
+  const int width = gtk_widget_get_allocated_width(area);
+  const int height = gtk_widget_get_allocated_height(area);
+  const auto layout = support::GRef<PangoLayout>::adopt(gtk_widget_create_pango_layout(area, connecting_.c_str()));
+  int text_width = 0;
+  int text_height = 0;
+  pango_layout_get_pixel_size(layout.get(), &text_width, &text_height);
+  const int bar_height = text_height + 2 * kBarPadding;
+  cairo_set_source_rgba(cr, 0.1, 0.1, 0.1, 0.85);
+  cairo_rectangle(cr, 0, height - bar_height, width, bar_height);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+  cairo_move_to(cr, (width - text_width) / 2.0, height - bar_height + kBarPadding);
+  pango_cairo_show_layout(cr, layout.get());
 }
 
 }  // namespace wick

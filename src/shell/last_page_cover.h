@@ -4,7 +4,9 @@
 // the window's size and scale, else the app's background colour, so the window is never a
 // blank of another colour. It lies over the whole view. Clicks and keys meanwhile are not
 // passed on, since what they aimed at is not there yet: the pointer shows the busy cursor
-// over it. UI thread only.
+// over it. When the live page has not painted a few seconds after the window mapped (a
+// server that takes the connection but does not answer), a thin bar along its foot says
+// that the app is connecting, so the person sees why nothing answers. UI thread only.
 #include "shell/last_page_store.h"
 
 #include <gtk/gtk.h>
@@ -12,19 +14,26 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace wick {
 
 class LastPageCover {
  public:
-  // Lays the cover over `overlay`, a child of `window`.
-  LastPageCover(GtkWindow* window, GtkOverlay* overlay, std::optional<LastPage> picture, std::string label);
+  // How long the cover shows without a word.
+  static constexpr guint kQuietSeconds = 3;
+
+  // Lays the cover over `overlay`, a child of `window`; `product` names the app in the bar.
+  LastPageCover(GtkWindow* window, GtkOverlay* overlay, std::optional<LastPage> picture, std::string label,
+                std::string_view product);
   ~LastPageCover();  // takes the cover off
   LastPageCover(const LastPageCover&) = delete;
   LastPageCover& operator=(const LastPageCover&) = delete;
 
  private:
   void draw(cairo_t* cr);
+  void draw_connecting_bar(cairo_t* cr);
+  void say_connecting();
 
   support::GRef<GtkWindow> window_;
   support::GRef<GtkWidget> area_;
@@ -35,6 +44,9 @@ class LastPageCover {
   // pixels are let go: one copy of the picture is held, not one more per draw.
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface_{nullptr, &cairo_surface_destroy};
   std::string label_;
+  std::string connecting_;  // the bar's text
+  guint quiet_timer_ = 0;
+  bool says_connecting_ = false;
   bool told_picture_ = false;     // the log has said the picture is on screen
   bool told_background_ = false;  // ... or the background
 };

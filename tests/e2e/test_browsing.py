@@ -632,15 +632,16 @@ class UntrustedServer:
         self.socket.close()
 
 
+def offline_story(lines, path):
+    """'offline' for each offline page shown for `path`, 'retry' for each retry of it."""
+    uri = harness.ORIGIN + path
+    return ["offline" if f"showing the offline page for {uri}: " in l else "retry" for l in lines
+            if f"showing the offline page for {uri}: " in l or f"retrying {uri}" in l]
+
+
 class OfflineTest(BrowsingTestCase):
     """The order of what the app does is read from its log; how long it pauses between retries
     is the back-off schedule's own unit test."""
-
-    def story(self, lines, path):
-        """'offline' for each offline page shown for `path`, 'retry' for each retry of it."""
-        uri = harness.ORIGIN + path
-        return ["offline" if f"showing the offline page for {uri}: " in l else "retry" for l in lines
-                if f"showing the offline page for {uri}: " in l or f"retrying {uri}" in l]
 
     def answered(self, app, answers):
         """A route that serves the start page when `answers` (a one-item list) holds 200 and an
@@ -662,7 +663,7 @@ class OfflineTest(BrowsingTestCase):
         self.close_window()
         self.assertEqual(app.finish(), 0)
         lines = app.lines()
-        self.assertNotIn("offline", self.story(lines[answers[1]:], path))
+        self.assertNotIn("offline", offline_story(lines[answers[1]:], path))
         return lines
 
     def test_an_unreachable_app_shows_the_offline_page_and_comes_back_by_itself(self):
@@ -672,31 +673,26 @@ class OfflineTest(BrowsingTestCase):
         self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/inbox: "
                                 "127.0.0.1 refused the connection.")
         self.screenshot("offline.png")
-        # It keeps trying by itself. Both roads of the hand-over may show the offline page before
-        # the first retry, so the retries that failed are counted from the first retry on.
-        def failed_retries():
-            story = self.story(app.lines(), "/inbox")
-            return story[story.index("retry"):].count("offline") if "retry" in story else 0
-        wait_for(lambda: failed_retries() >= 2, what="two retries that failed")
+        # It keeps trying by itself.
+        wait_for(lambda: offline_story(app.lines(), "/inbox").count("offline") >= 3, what="two retries that failed")
 
         answers = [200]
         self.server = WebServer({"/inbox": self.answered(app, answers)})
         self.addCleanup(self.server.close)
         lines = self.back_online(app, "/inbox", answers)
-        navigated = next(i for i, l in enumerate(lines) if "navigating to deep link: " + harness.ORIGIN + "/inbox" in l)
-        self.assertEqual(self.story(lines[:navigated], "/inbox"), [])
-        # Both roads of the hand-over may fail before the first retry; from then on each retry
-        # that failed showed the offline page once more, and the last one brought the page back.
-        story = self.story(lines, "/inbox")
-        first_retry = story.index("retry")
-        self.assertEqual(set(story[:first_retry]), {"offline"}, story)
-        failed = (len(story) - first_retry - 1) // 2
-        self.assertEqual(story[first_retry:], ["retry", "offline"] * failed + ["retry"], story)
+        navigated = [i for i, l in enumerate(lines) if "navigating to deep link: " + harness.ORIGIN + "/inbox" in l]
+        self.assertEqual(len(navigated), 1, "the hand-over loads its link once")
+        self.assertEqual(offline_story(lines[:navigated[0]], "/inbox"), [])
+        # The hand-over's load failed; from then on each retry that failed showed the offline page
+        # once more, and the last one brought the page back.
+        story = offline_story(lines, "/inbox")
+        failed = (len(story) - 2) // 2
+        self.assertEqual(story, ["offline"] + ["retry", "offline"] * failed + ["retry"])
         self.assertGreaterEqual(failed, 2, story)
 
     def test_a_gateway_error_without_a_page_is_retried(self):
-        # The answer changes when the test says so, not per request: a handed-over link is
-        # navigated twice, and both requests may reach the server.
+        # The answer changes when the test says so, not per request: a retry may meet the
+        # answer before or after the change.
         app, _ = self.start()
         answers = [503]
         self.server.routes["/busy"] = self.answered(app, answers)
@@ -707,7 +703,7 @@ class OfflineTest(BrowsingTestCase):
         self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/busy: 127.0.0.1 got no valid "
                                 "answer from the app (502 Bad Gateway).")
         answers[0] = 200
-        story = self.story(self.back_online(app, "/busy", answers), "/busy")
+        story = offline_story(self.back_online(app, "/busy", answers), "/busy")
         self.assertEqual(story[-1], "retry", story)
 
     def test_an_untrusted_certificate_shows_the_reason_and_sends_nothing(self):

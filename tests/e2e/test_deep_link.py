@@ -88,8 +88,8 @@ class HandOverTest(AppTestCase):
         self.minimize(window)
         self.hand_over("vantle://chat/c/42?ref=mail#top")
         target = harness.ORIGIN + "/c/42?ref=mail"
-        # Once through the link event, once through the hand-over's own step.
-        wait_for(lambda: self.navigations(owner) == [target, target], what="two navigations")
+        # The link event and the hand-over's own step both take it; it loads once.
+        wait_for(lambda: self.navigations(owner) == [target], what="the navigation")
         wait_for(lambda: "/c/42?ref=mail" in self.server.paths(), what="the server to see the page")
         wait_for(lambda: self.active_window() == window, what="the window to be focused")
         self.assertTrue(any('second instance launched with args=["' in l and 'vantle://chat/c/42?ref=mail#top"]' in l
@@ -105,12 +105,12 @@ class HandOverTest(AppTestCase):
         ]
         for args in forms:
             self.hand_over(*args)
-        # A plain link last, which takes both roads: the owner serves hand-overs in order, so
-        # once its two navigations are logged, whatever the forms before it did is logged too.
+        # A plain link last, which takes both roads and loads once: the owner serves hand-overs in
+        # order, so once its navigation is logged, whatever the forms before it did is logged too.
         self.hand_over("vantle://x/end")
         end = harness.ORIGIN + "/end"
-        wait_for(lambda: self.navigations(owner)[-2:] == [end, end], what="the last hand-over's navigations")
-        self.assertEqual(self.navigations(owner), [harness.ORIGIN + "/flag", harness.ORIGIN + "/upper", end, end])
+        wait_for(lambda: self.navigations(owner)[-1:] == [end], what="the last hand-over's navigation")
+        self.assertEqual(self.navigations(owner), [harness.ORIGIN + "/flag", harness.ORIGIN + "/upper", end])
 
     def test_many_second_launches_in_a_row_and_at_once(self):
         owner, _ = self.start_owner()

@@ -12,6 +12,7 @@ from harness import AppTestCase, wait_for
 RED = (208, 32, 32)
 GREEN = (32, 160, 64)
 WHITE = (255, 255, 255)  # the app's background, shown when no picture fits
+BAR_ON_RED = (53, 27, 27)  # the connecting bar, dark grey at 85 %, over the red picture
 
 
 def page_of(colour):
@@ -39,13 +40,18 @@ class LastPageTest(AppTestCase):
         return os.path.join(self.home, "cache", harness.IDENTIFIER, "last-page", "main.png")
 
     def centre_colour(self, app):
+        return self.colour_at(app, lambda width, height: (width // 2, height // 2))
+
+    def colour_at(self, app, where):
+        """The colour of the window's pixel at `where(width, height)`."""
         windows = self.window_ids(app.pid)
         if not windows:
             return None
         geometry = dict(line.split("=") for line in subprocess.run(
             ["xdotool", "getwindowgeometry", "--shell", windows[0]], capture_output=True, text=True).stdout.split())
-        x = int(geometry["X"]) + int(geometry["WIDTH"]) // 2
-        y = int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2
+        dx, dy = where(int(geometry["WIDTH"]), int(geometry["HEIGHT"]))
+        x = int(geometry["X"]) + dx
+        y = int(geometry["Y"]) + dy
         out = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
                              capture_output=True, text=True).stdout
         lines = out.splitlines()[1:]
@@ -90,6 +96,23 @@ class LastPageTest(AppTestCase):
         self.close_window()
         self.assertEqual(app.finish(), 0)
 
+    def test_a_server_that_never_answers_gets_a_connecting_bar(self):
+        self.run_once_and_keep_the_picture()
+        app = self.start_held()  # the server takes the connection and says nothing
+        self.wait_for_line(app, "window `main` shows the picture of its last page")
+        self.wait_for_line(app, "window `main` has not painted its page yet; the cover says \"Connecting to Vantle…\"")
+        # A dark bar along the foot of the picture; the picture above it. The window's position
+        # may or may not count its title bar, so the bar is looked for in its lowest rows.
+        def foot():
+            return [self.colour_at(app, lambda width, height: (4, height - rise)) for rise in range(4, 64, 8)]
+        wait_for(lambda: any(close_to(colour, BAR_ON_RED) for colour in foot()),
+                 what=f"the bar at the window's foot, have {foot()}")
+        self.wait_colour(app, RED, "the picture above the bar")
+        self.answer.set()
+        self.wait_for_line(app, "window `main` shows its live page")
+        self.close_window()
+        self.assertEqual(app.finish(), 0)
+
     def test_a_picture_taken_at_another_size_is_not_shown(self):
         self.run_once_and_keep_the_picture()
         state_file = os.path.join(self.home, "config", harness.IDENTIFIER, ".window-state.json")
@@ -114,6 +137,10 @@ class LastPageTest(AppTestCase):
         self.server.close()  # the hosted app is unreachable
         offline = self.launch()
         self.wait_for_line(offline, "showing the offline page")
+        # The offline page takes the picture's place once it has painted.
+        self.wait_for_line(offline, "window `main` shows a page of the app's own in place of its last page")
+        wait_for(lambda: self.centre_colour(offline) is not None and not close_to(self.centre_colour(offline), RED),
+                 what=f"the offline page over the picture, have {self.centre_colour(offline)}")
         self.wait_for_line(offline, "forgot the picture of window `main`")
         self.close_window()
         self.assertEqual(offline.finish(), 0)

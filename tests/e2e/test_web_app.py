@@ -9,6 +9,7 @@ import threading
 import harness
 from harness import wait_for
 from helpers.notification_service import NotificationService
+from test_browsing import offline_story
 from test_page_features import PageTestCase, page
 
 # A service worker that takes over at once and answers the app's navigations from the network
@@ -29,6 +30,21 @@ self.addEventListener('fetch', e => {
 });
 self.addEventListener('message', e => self.registration.showNotification('from-sw', {body: 'sw body'}));
 self.addEventListener('notificationclick', e => e.waitUntil(fetch('/report?clicked:' + e.notification.title)));
+"""
+
+
+# A service worker of an app that works offline: it answers navigations from its cache, fills
+# the cache from the network, and fails a navigation it has neither for (as a real one does,
+# with its own words, which must never reach the screen).
+CACHING_WORKER = b"""
+self.addEventListener('install', e => self.skipWaiting());
+self.addEventListener('activate', e => e.waitUntil(self.clients.claim()));
+self.addEventListener('fetch', e => {
+  if (e.request.mode !== 'navigate') return;
+  e.respondWith(caches.open('pages').then(cache => cache.match(e.request).then(hit => hit || fetch(e.request).then(
+      response => cache.put(e.request, response.clone()).then(() => response),
+      () => Promise.reject(new Error('request-not-in-cache'))))));
+});
 """
 
 
@@ -116,11 +132,64 @@ class ServiceWorkerTest(PageTestCase):
         self.server.routes["/inbox"] = lambda req: (200, {}, with_service_worker())
         app, _ = self.start()
         self.wait_for_line(app, f"window `main` failed to load {harness.ORIGIN}/inbox: WebKitServiceWorker ")
+        self.wait_for_line(app, f"127.0.0.1 can be reached; leaving the service worker's failure of {harness.ORIGIN}"
+                                "/inbox to the page")
         # The server is there all along: the next try gets the page.
         self.hand_over("vantle://x/inbox")
         self.wait_report("controlled:/inbox")
         self.assertFalse([l for l in app.lines() if "showing the offline page" in l])
         self.quit(app)
+
+
+class CachingServiceWorkerTest(PageTestCase):
+    """A handed-over link in a window whose page a service worker answers from its cache."""
+
+    def setUp(self):
+        super().setUp()
+        self.routes = {
+            "/sw.js": lambda req: (200, {"Content-Type": "text/javascript"}, CACHING_WORKER),
+            "/": lambda req: (200, {}, with_service_worker()),
+            "/inbox": lambda req: (200, {}, with_service_worker()),
+        }
+        self.server.routes.update(self.routes)
+
+    def start_controlled(self):
+        app, _ = self.start()
+        self.wait_report("controlled:/")
+        return app
+
+    def navigations(self, app):
+        return [l for l in app.lines() if "navigating to deep link: " in l]
+
+    def test_a_handed_over_link_loads_once(self):
+        app = self.start_controlled()
+        self.hand_over("vantle://x/inbox")
+        self.wait_report("controlled:/inbox")
+        self.wait_for_line(app, f"window `main` finished loading {harness.ORIGIN}/inbox")
+        self.quit(app)
+        self.assertEqual(len(self.navigations(app)), 1, self.navigations(app))
+        self.assertEqual(self.server.paths().count("/inbox"), 1, self.server.paths())
+        # Nothing failed, so the worker's words had no way to the screen.
+        self.assertFalse([l for l in app.lines() if "failed to load" in l])
+
+    def test_an_outage_shows_the_offline_page_and_the_window_comes_back_by_itself(self):
+        app = self.start_controlled()
+        self.server.close()
+        self.hand_over("vantle://x/inbox")
+        inbox = harness.ORIGIN + "/inbox"
+        self.wait_for_line(app, f"window `main` failed to load {inbox}: WebKitServiceWorker ")
+        self.wait_for_line(app, f"showing the offline page for {inbox}: 127.0.0.1 refused the connection.")
+        # A retry goes through the worker too, fails alike, and shows the page again.
+        wait_for(lambda: offline_story(app.lines(), "/inbox")[:3] == ["offline", "retry", "offline"],
+                 what=f"a retry that failed; got {offline_story(app.lines(), '/inbox')}")
+
+        self.server = harness.WebServer(self.routes)
+        self.addCleanup(self.server.close)
+        self.wait_report("controlled:/inbox")
+        self.wait_for_line(app, f"window `main` finished loading {inbox}")
+        self.quit(app)
+        self.assertEqual(offline_story(app.lines(), "/inbox")[-1], "retry")
+        self.assertFalse([l for l in app.lines() if "leaving the service worker's failure" in l])
 
 
 class ReplacedNavigationTest(PageTestCase):

@@ -1,12 +1,14 @@
 // Deep-link translation: what each link asks of the main window, and what is logged.
 #include "app.h"
 #include "context/context.h"
+#include "deep_link/plugin.h"
 #include "fakes/fake_window.h"
 #include "fakes/log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ranges>
 
 namespace {
 
@@ -105,6 +107,44 @@ TEST(LinkEvent, SameLinkTwiceNavigatesTwice) {
   app.events().emit("deep-link://new-url", nlohmann::json::array({"vantle://x/p"}));
   app.events().emit("deep-link://new-url", nlohmann::json::array({"vantle://x/p"}));
   EXPECT_EQ(window->calls(), (std::vector<std::string>{"navigate " + O + "/p", "navigate " + O + "/p"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The running app's side of later launches: the real set-up hook's link listener, the deep-link
+// plugin with the `vantle` scheme, and a fake main window. The hook runs once per process.
+TEST(HandOver, EachLinkLoadsOnceWhicheverRoadsItTakes) {
+  context::GeneratedContext context = context_with_main_window();
+  context.config.plugins["deep-link"] = nlohmann::json::parse(R"({"desktop": {"schemes": ["vantle"]}})");
+  wick::App app(std::move(context), {"/usr/bin/vantle-desktop"});
+  auto window = std::make_shared<fakes::FakeWindow>();
+  app.add_window(window);
+  ASSERT_TRUE(vantle::setup(app));  // before the plugin, so no scheme is registered with the desktop
+  app.add_plugin(std::make_unique<deep_link::DeepLinkPlugin>());
+  ASSERT_TRUE(app.set_up_plugins());
+
+  const std::string program = "/usr/bin/vantle-desktop";
+  const struct {
+    std::vector<std::string> argv;
+    std::vector<std::string> navigations;
+  } cases[] = {
+      {{program, "vantle://x/both"}, {"navigate " + O + "/both"}},            // the event and the direct step
+      {{program, "vantle://x/both"}, {"navigate " + O + "/both"}},            // the same link again loads again
+      {{program, "--flag", "vantle://x/flag"}, {"navigate " + O + "/flag"}},  // the direct step alone
+      {{program, "VANTLE://x/upper"}, {"navigate " + O + "/upper"}},          // the event alone
+      {{program, "vantle://x/a", "vantle://x/b"}, {"navigate " + O + "/a"}},  // the first of several
+      {{program}, {}},
+  };
+  for (const auto& c : cases) {
+    const auto before = window->calls().size();
+    vantle::on_second_instance(app, c.argv, "/");
+    std::vector<std::string> navigations;
+    for (const auto& call : window->calls() | std::views::drop(before))
+      if (call.starts_with("navigate ")) navigations.push_back(call);
+    EXPECT_EQ(navigations, c.navigations) << c.argv.back();
+  }
 }
 
 }  // namespace
