@@ -51,6 +51,23 @@ GDBusConnection* Notifications::bus() {
   return bus_;
 }
 
+namespace {
+
+// A notification's text comes from pages and servers: a bubble shows a few lines, and a
+// service keeps what it is sent. Longer text is cut at a character, with an ellipsis.
+constexpr glong kSummaryChars = 200;
+constexpr glong kBodyChars = 1000;
+
+std::string bounded(const std::string& text, glong max_chars) {
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) ||
+      g_utf8_strlen(text.c_str(), -1) <= max_chars)
+    return text;
+  const char* end = g_utf8_offset_to_pointer(text.c_str(), max_chars - 1);
+  return std::string(text.c_str(), end) + "…";
+}
+
+}  // namespace
+
 void Notifications::show(const Message& message, OnAction on_action, OnShown on_shown) {
   GDBusConnection* connection = bus();
   if (connection == nullptr) return;
@@ -65,12 +82,13 @@ void Notifications::show(const Message& message, OnAction on_action, OnShown on_
   if (!message.category.empty())
     g_variant_builder_add(&hints, "{sv}", "category", g_variant_new_string(message.category.c_str()));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(desktop_entry_.c_str()));
-  support::GChars escaped(g_markup_escape_text(message.body.c_str(), -1));
+  const auto summary = bounded(message.summary, kSummaryChars);
+  support::GChars escaped(g_markup_escape_text(bounded(message.body, kBodyChars).c_str(), -1));
   auto* pending = new Shown{weak_from_this(), std::move(on_action), std::move(on_shown)};
   g_dbus_connection_call(
       connection, kService, kPath, kInterface, "Notify",
-      g_variant_new("(susssasa{sv}i)", app_name_.c_str(), message.replaces, desktop_entry_.c_str(),
-                    message.summary.c_str(), escaped.get(), &action_list, &hints, -1),
+      g_variant_new("(susssasa{sv}i)", app_name_.c_str(), message.replaces, desktop_entry_.c_str(), summary.c_str(),
+                    escaped.get(), &action_list, &hints, -1),
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Shown> shown(static_cast<Shown*>(data));

@@ -80,6 +80,16 @@ bool View::shows_stand_in_page() const {
   return std::ranges::any_of(handlers_, [](const auto& handler) { return handler && handler->shows_stand_in_page(); });
 }
 
+bool View::handed_back(const GdkEventKey& event) {
+  // The engine hands back a copy of the very event: same time, same key.
+  const KeySeen seen{event.time, event.hardware_keycode};
+  return std::exchange(last_key_, seen) == seen;
+}
+
+bool View::handle_key(const GdkEventKey& event) {
+  return first(false, [&](ViewHandler& h) { return h.on_key(*this, event); });
+}
+
 bool View::take_activation() { return std::exchange(activation_, false); }
 
 void View::load_as_shell(const std::string& uri) {
@@ -227,15 +237,24 @@ void View::connect() {
       });
   // These run before the engine hands the event to the page, so the activation is there when
   // the page acts on it.
-  connect<gboolean(GtkWidget*, GdkEventButton*)>(view_, "button-press-event", [this](GtkWidget*, GdkEventButton*) {
-    activation_ = true;
-    return FALSE;
-  });
+  connect<gboolean(GtkWidget*, GdkEventButton*)>(
+      view_, "button-press-event", [this](GtkWidget*, GdkEventButton* event) {
+        activation_ = true;
+        return static_cast<gboolean>(first(false, [&](ViewHandler& h) { return h.on_button_press(*this, *event); }));
+      });
+  // The page sees each key first: the engine hands it back to GTK when the page left it alone,
+  // and it then reaches the window, which offers it to the handlers (handle_key).
   connect<gboolean(GtkWidget*, GdkEventKey*)>(view_, "key-press-event", [this](GtkWidget*, GdkEventKey* event) {
-    const bool used = first(false, [&](ViewHandler& h) { return h.on_key(*this, *event); });
-    if (!used && event->keyval != GDK_KEY_Escape) activation_ = true;
-    return static_cast<gboolean>(used);
+    if (handed_back(*event)) return FALSE;
+    const bool taken = first(false, [&](ViewHandler& h) { return h.on_key_pressed(*this, *event); });
+    if (!taken && event->keyval != GDK_KEY_Escape) activation_ = true;
+    return static_cast<gboolean>(taken);
   });
+  connect<gboolean(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*)>(
+      view_, "context-menu", [this](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit) {
+        each([&](ViewHandler& h) { h.on_context_menu(*this, menu, hit); });
+        return FALSE;
+      });
   connect<gboolean(GtkWidget*, GdkEventScroll*)>(view_, "scroll-event", [this](GtkWidget*, GdkEventScroll* event) {
     return static_cast<gboolean>(first(false, [&](ViewHandler& h) { return h.on_scroll(*this, *event); }));
   });
