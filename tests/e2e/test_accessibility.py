@@ -13,14 +13,17 @@ PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers", "ats
 # The system's Python, which has the AT-SPI bindings (python3-gi, gir1.2-atspi-2.0).
 SYSTEM_PYTHON = "/usr/bin/python3"
 
-# A download the page starts on its own, without a click: the app asks.
+# Downloads the page starts on its own, without a click: the app asks, one at a time.
 DOWNLOAD_ON_LOAD = """
 document.addEventListener('keydown', e => report('key:' + e.key));
-const a = document.createElement('a');
-a.href = URL.createObjectURL(new Blob(['from blob']));
-a.download = 'note.txt';
-document.body.append(a);
-a.click();
+// One after another: the engine keeps only the last of downloads started in one turn.
+['note.txt', 'two.txt', 'three.txt'].forEach((name, i) => setTimeout(() => {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(new Blob(['from blob']));
+  a.download = name;
+  document.body.append(a);
+  a.click();
+}, 200 * i));
 """
 
 
@@ -63,6 +66,11 @@ class AccessibilityTest(PageTestCase):
         buttons = [p["name"] for p in alert["parts"] if p["role"] == "push button"]
         self.assertEqual(buttons, ["Discard", "Save"])
         self.assertIn({"role": "label", "name": "note.txt"}, alert["parts"])
+        # The others wait behind it, counted in it: one question, never a column of them.
+        self.wait_for_line(app, "three.txt waits behind the question about note.txt")
+        [alert] = wait_for(lambda: [a for a in self.alerts(app.pid) if {"role": "label", "name": "…and 2 more"} in
+                                    a["parts"]], what="the count of waiting downloads")
+        self.assertEqual(alert["name"], question)
 
         # The question took no focus: typing still reaches the page.
         self.keys(window, "k")
@@ -75,6 +83,10 @@ class AccessibilityTest(PageTestCase):
         self.wait_for_line(app, "the user saves note.txt")
         self.wait_for_line(app, "download saved as " + os.path.join(self.downloads, "note.txt"))
         self.wait_for_line(app, "the keyboard focus is back on the page")
+        # The next waiting download is asked about in its place.
+        self.wait_for_line(app, "asking whether to save two.txt")
+        wait_for(lambda: [a["name"] for a in self.alerts(app.pid)] == ["This page wants to download two.txt"],
+                 what="the next question")
         self.quit(app)
 
 
