@@ -5,6 +5,7 @@
 #include "browsing/engine_notifications.h"
 #include "browsing/media_permissions.h"
 #include "browsing/offline.h"
+#include "browsing/page_keys.h"
 #include "browsing/preference_store.h"
 #include "browsing/spelling.h"
 #include "browsing/unread_badge.h"
@@ -34,6 +35,13 @@ std::shared_ptr<PreferenceStore> open_preferences(wick::App& app) {
   return PreferenceStore::open(path ? std::optional(*path) : std::nullopt, app.workers());
 }
 
+// Whether the configuration of the view's window turns the zoom keys on.
+bool zoom_keys_of(const wick::View& view) {
+  for (const auto& window : view.app().config().windows)
+    if (window.label == view.label()) return window.zoom_hotkeys_enabled;
+  return false;
+}
+
 // Everything browsing keeps, made once the shell has its web context.
 class Core {
  public:
@@ -43,6 +51,7 @@ class Core {
     if (router_) return;
     const auto rules = rules_for(app);
     const auto& config = app.config();
+    app_origin_ = rules.app_origin;
     router_ = std::make_shared<LinkRouter>(app, rules, options_.follow_app_link);
     const auto& notifications = app.notifications();
     downloads_ = std::make_shared<Downloads>(app, notifications);
@@ -65,7 +74,7 @@ class Core {
 
   // Each part at its stage of the view's pipeline: the offline page takes its own "Try again
   // now" link before the link policy sees it, and the link policy refuses before anything is
-  // downloaded. Pop-ups get no offline page, zoom keys or unread count; every view recovers
+  // downloaded. Pop-ups get no offline page, page keys or unread count; every view recovers
   // from the end of its web process, and the first key typed in any view starts spell checking.
   void attach(wick::View& view) {
     if (!router_) return;
@@ -77,7 +86,7 @@ class Core {
     view.add(wick::Stage::media, media_->handler_for(view));
     view.add(wick::Stage::spelling, spelling_handler());
     if (view.app_window()) {
-      view.add(wick::Stage::input, zoom_->handler_for(view));
+      view.add(wick::Stage::input, make_page_keys(view, zoom_, app_origin_, zoom_keys_of(view)));
       view.add(wick::Stage::observers, badge_->handler_for(view));
     }
   }
@@ -88,6 +97,7 @@ class Core {
 
  private:
   Options options_;
+  std::string app_origin_;
   std::shared_ptr<LinkRouter> router_;
   std::shared_ptr<Downloads> downloads_;
   std::shared_ptr<OfflinePages> offline_;

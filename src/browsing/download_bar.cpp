@@ -1,5 +1,6 @@
 #include "browsing/download_bar.h"
 
+#include "shell/bars.h"
 #include "support/gobject_ptr.h"
 #include "support/signal.h"
 
@@ -53,17 +54,13 @@ bool is_empty(GtkWidget* rows) {
   return empty;
 }
 
-GtkWidget* name_label(const std::string& text) {
-  GtkWidget* label = gtk_label_new(text.c_str());
-  gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
-  gtk_label_set_max_width_chars(GTK_LABEL(label), 40);
-  gtk_label_set_xalign(GTK_LABEL(label), 0);
-  return label;
-}
+// The name comes from the server: bounded, whole in its tooltip.
+GtkWidget* name_label(const std::string& text) { return wick::bounded_label(text, 40); }
 
 // The button's handler goes with the button, after a click that removes its row.
-GtkWidget* button(const char* label, std::function<void()> on_click) {
+GtkWidget* button(const char* label, std::function<void()> on_click, const std::string& accessible_name = {}) {
   GtkWidget* made = gtk_button_new_with_label(label);
+  if (!accessible_name.empty()) wick::set_accessible_name(made, accessible_name);
   support::connect<void(GtkButton*)>(made, "clicked", [on_click = std::move(on_click)](GtkButton*) { on_click(); });
   return made;
 }
@@ -88,6 +85,7 @@ GtkWidget* add_row(WebKitWebView* view, std::initializer_list<GtkWidget*> parts)
 void remove_row(GtkWidget* row) {
   if (row == nullptr) return;
   GtkWidget* rows = gtk_widget_get_parent(row);
+  if (rows != nullptr) wick::return_focus_to_page(GTK_WIDGET(revealer_of(rows)));
   gtk_widget_destroy(row);
   if (rows != nullptr && is_empty(rows)) gtk_revealer_set_reveal_child(revealer_of(rows), FALSE);
   g_object_unref(row);
@@ -99,10 +97,12 @@ DownloadRow::DownloadRow(WebKitWebView* view, const std::string& name, std::func
   progress_ = gtk_progress_bar_new();
   gtk_widget_set_size_request(progress_, 200, -1);
   gtk_widget_set_valign(progress_, GTK_ALIGN_CENTER);
+  wick::set_accessible_name(progress_, fmt::format("Downloading {}", name));
   amount_ = gtk_label_new("0%");
   gtk_label_set_width_chars(GTK_LABEL(amount_), 9);
   gtk_label_set_xalign(GTK_LABEL(amount_), 1);
-  row_ = add_row(view, {name_label(name), progress_, amount_, button("Cancel", std::move(on_cancel))});
+  row_ = add_row(view, {name_label(name), progress_, amount_,
+                        button("Cancel", std::move(on_cancel), fmt::format("Cancel the download of {}", name))});
 }
 
 DownloadRow::~DownloadRow() { remove_row(row_); }
@@ -122,9 +122,27 @@ void DownloadRow::update(std::uint64_t received, std::optional<std::uint64_t> to
 
 DownloadQuestion::DownloadQuestion(WebKitWebView* view, const std::string& name, std::function<void()> on_save,
                                    std::function<void()> on_discard) {
+  more_ = gtk_label_new(nullptr);
+  gtk_widget_set_no_show_all(more_, TRUE);
+  // Escape answers as Discard does: nothing is written.
+  GtkWidget* discard = button("Discard", on_discard);
   // Saving is the last button, where a confirming answer sits in the desktop's dialogs.
-  row_ = add_row(view, {name_label(fmt::format("This page wants to download {}", name)),
-                        button("Discard", std::move(on_discard)), button("Save", std::move(on_save))});
+  row_ = add_row(view, {gtk_label_new("This page wants to download"), name_label(name), more_, discard,
+                        button("Save", std::move(on_save))});
+  if (row_ == nullptr) return;
+  wick::announce_as_alert(row_, fmt::format("This page wants to download {}", name));
+  support::connect<gboolean(GtkWidget*, GdkEventKey*)>(
+      row_, "key-press-event", [on_discard = std::move(on_discard)](GtkWidget*, GdkEventKey* event) -> gboolean {
+        if (event->keyval != GDK_KEY_Escape) return FALSE;
+        on_discard();
+        return TRUE;
+      });
+}
+
+void DownloadQuestion::set_waiting(std::size_t waiting) {
+  if (row_ == nullptr) return;
+  if (waiting > 0) gtk_label_set_text(GTK_LABEL(more_), fmt::format("…and {} more", waiting).c_str());
+  gtk_widget_set_visible(more_, waiting > 0);
 }
 
 DownloadQuestion::~DownloadQuestion() { remove_row(row_); }

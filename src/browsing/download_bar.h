@@ -1,10 +1,11 @@
 #pragma once
 // The downloads shown over a window's page: a small native bar at the bottom of the view's
 // overlay, one row per running download with its name, how far it is and a cancel button,
-// and one per question about a download the page started on its own. The bar is there while
-// a row is. UI thread only.
+// and the question about a download the page started on its own (one at a time per page: the
+// others wait behind it and are counted in it). The bar is there while a row is. UI thread only.
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -43,9 +44,12 @@ class DownloadQuestion {
 
   // False when the view is in no window with a bar to ask in.
   bool shown() const { return row_ != nullptr; }
+  // How many more downloads of the page wait for an answer after this one ("…and 59 more").
+  void set_waiting(std::size_t waiting);
 
  private:
   GtkWidget* row_ = nullptr;
+  GtkWidget* more_ = nullptr;  // the row's
 };
 
 }  // namespace browsing

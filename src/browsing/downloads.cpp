@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <deque>
 #include <ranges>
 
@@ -113,6 +114,7 @@ std::unique_ptr<wick::ViewHandler> Downloads::handler_for(wick::View&) { return 
 void Downloads::started(WebKitDownload* download) {
   auto& transfer = running_[download];
   transfer.download = support::GRef<WebKitDownload>::ref(download);
+  transfer.number = ++started_;
   judge(transfer);
   // The signals hold the downloads weakly: one after they are gone does nothing.
   const auto weak = weak_from_this();
@@ -167,6 +169,20 @@ bool Downloads::choose_destination(WebKitDownload* download, const char* suggest
 
 void Downloads::ask(Transfer& transfer) {
   WebKitDownload* download = transfer.download.get();
+  transfer.asked_in = view_for(download);
+  // One question at a time per page: the others wait behind it, counted in it, so a page
+  // cannot stack a column of Save buttons over itself.
+  if (auto* shown = question_in(transfer.asked_in); shown != nullptr && shown != &transfer) {
+    transfer.waiting = true;
+    shown->question->set_waiting(waiting_in(transfer.asked_in));
+    support::log::lib().info("{} waits behind the question about {}", transfer.name, shown->name);
+    return;
+  }
+  show_question(transfer);
+}
+
+void Downloads::show_question(Transfer& transfer) {
+  WebKitDownload* download = transfer.download.get();
   const auto weak = weak_from_this();
   auto save = [weak, download] {
     auto live = weak.lock();
@@ -182,22 +198,45 @@ void Downloads::ask(Transfer& transfer) {
       webkit_download_cancel(download);
     }
   };
-  if (auto* view = view_for(download))
-    transfer.question = std::make_unique<DownloadQuestion>(view, transfer.name, std::move(save), std::move(discard));
+  transfer.waiting = false;
+  if (transfer.asked_in != nullptr)
+    transfer.question =
+        std::make_unique<DownloadQuestion>(transfer.asked_in, transfer.name, std::move(save), std::move(discard));
   if (!transfer.question || !transfer.question->shown()) {
     support::log::lib().warn(
         "discarded {}: no click or key press of the user started it and there is no window to "
         "ask in",
         transfer.name);
+    transfer.question.reset();
     webkit_download_cancel(download);
     return;
   }
+  transfer.question->set_waiting(waiting_in(transfer.asked_in));
   support::log::lib().info("asking whether to save {}, which no click or key press of the user started", transfer.name);
+}
+
+void Downloads::ask_next(WebKitWebView* view) {
+  Transfer* next = nullptr;
+  for (auto& [download, transfer] : running_)
+    if (transfer.waiting && transfer.asked_in == view && (next == nullptr || transfer.number < next->number))
+      next = &transfer;
+  if (next != nullptr) show_question(*next);
+}
+
+std::size_t Downloads::waiting_in(WebKitWebView* view) const {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      running_, [view](const auto& entry) { return entry.second.waiting && entry.second.asked_in == view; }));
+}
+
+Downloads::Transfer* Downloads::question_in(WebKitWebView* view) {
+  for (auto& [download, transfer] : running_)
+    if (transfer.question && transfer.asked_in == view) return &transfer;
+  return nullptr;
 }
 
 void Downloads::begin(Transfer& transfer) {
   WebKitDownload* download = transfer.download.get();
-  transfer.question.reset();
+  if (std::exchange(transfer.question, nullptr)) ask_next(transfer.asked_in);
   const auto dir = download_directory();
   std::error_code error;
   std::filesystem::create_directories(dir, error);
@@ -291,7 +330,17 @@ void Downloads::discard(WebKitDownload* download, std::string_view failure) {
   forget(download);
 }
 
-void Downloads::forget(WebKitDownload* download) { running_.erase(download); }
+void Downloads::forget(WebKitDownload* download) {
+  auto it = running_.find(download);
+  if (it == running_.end()) return;
+  const bool asked = static_cast<bool>(it->second.question), waited = it->second.waiting;
+  WebKitWebView* view = it->second.asked_in;
+  running_.erase(it);
+  if (asked)
+    ask_next(view);
+  else if (auto* shown = waited ? question_in(view) : nullptr)
+    shown->question->set_waiting(waiting_in(view));
+}
 
 void Downloads::announce(const std::filesystem::path& saved) {
   auto& workers = app_.workers();

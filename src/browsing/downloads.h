@@ -49,6 +49,10 @@ class Downloads : public std::enable_shared_from_this<Downloads> {
     std::string name;
     std::optional<PartialFile> partial;  // once it is being written
     std::unique_ptr<DownloadQuestion> question;
+    // The view whose window asks about it, and whether it waits there behind another question.
+    WebKitWebView* asked_in = nullptr;
+    bool waiting = false;
+    std::uint64_t number = 0;  // in the order the downloads started
     std::unique_ptr<DownloadRow> row;
     bool failed = false;
     gint64 shown_at = 0;  // when the row last changed, monotonic microseconds
@@ -59,6 +63,12 @@ class Downloads : public std::enable_shared_from_this<Downloads> {
   void judge(Transfer& transfer);
   bool choose_destination(WebKitDownload* download, const char* suggested);
   void ask(Transfer& transfer);
+  void show_question(Transfer& transfer);
+  // After a question in `view` went: the next download waiting there is asked about.
+  void ask_next(WebKitWebView* view);
+  // The downloads waiting in `view` behind its question.
+  std::size_t waiting_in(WebKitWebView* view) const;
+  Transfer* question_in(WebKitWebView* view);
   void begin(Transfer& transfer);
   void progressed(WebKitDownload* download);
   void failed(WebKitDownload* download, const GError* error);
@@ -79,6 +89,7 @@ class Downloads : public std::enable_shared_from_this<Downloads> {
   wick::App& app_;
   std::shared_ptr<wick::Notifications> notifications_;
   std::map<WebKitDownload*, Transfer> running_;
+  std::uint64_t started_ = 0;
 };
 
 }  // namespace browsing

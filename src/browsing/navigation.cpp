@@ -7,6 +7,8 @@
 #include "shell/webview_window.h"
 #include "support/gobject_ptr.h"
 #include "support/log.h"
+#include "support/signal.h"
+#include "support/url/url.h"
 
 #include <fmt/format.h>
 
@@ -98,6 +100,30 @@ class LinkRouter::Handler final : public wick::ViewHandler {
 
   wick::Decision on_ready_to_show(wick::View& view) override {
     return settle(view) ? wick::Decision::pass : wick::Decision::ignore;
+  }
+
+  // "Open Link in Browser" beside "Copy Link Location" for a web link. The user picks it from
+  // the app's own menu, which no page script reaches, so the desktop's opener gets the link
+  // as for a click on a link that leaves the app.
+  void on_context_menu(wick::View&, WebKitContextMenu* menu, WebKitHitTestResult* hit) override {
+    const char* link = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
+    auto url = support::url::parse(link != nullptr ? link : "");
+    if (!url || (url->scheme() != "http" && url->scheme() != "https")) return;
+    auto action = support::GRef<GSimpleAction>::adopt(g_simple_action_new("open-link-in-browser", nullptr));
+    support::connect<void(GSimpleAction*, GVariant*)>(
+        action.get(), "activate", [router = router_->weak_from_this(), uri = url->href()](GSimpleAction*, GVariant*) {
+          if (auto live = router.lock()) live->act(Route::open_outside, uri);
+        });
+    gint position = 0;
+    for (GList* item = webkit_context_menu_get_items(menu); item != nullptr; item = item->next, ++position)
+      if (webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(item->data)) ==
+          WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD) {
+        ++position;
+        break;
+      }
+    webkit_context_menu_insert(
+        menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), "Open Link in Browser", nullptr),
+        position);
   }
 
  private:

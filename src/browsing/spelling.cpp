@@ -36,7 +36,7 @@ void enable_spelling(WebKitWebContext* context) {
 class SpellingStarter final : public wick::ViewHandler {
  public:
   // Runs before the engine takes the key, so the text it types is checked.
-  bool on_key(wick::View& view, const GdkEventKey&) override {
+  bool on_key_pressed(wick::View& view, const GdkEventKey&) override {
     WebKitWebContext* context = webkit_web_view_get_context(view.web_view());
     if (!webkit_web_context_get_spell_checking_enabled(context)) enable_spelling(context);
     return false;

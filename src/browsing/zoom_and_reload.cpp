@@ -1,34 +1,17 @@
 #include "browsing/zoom_and_reload.h"
 
 #include "browsing/zoom_levels.h"
-#include "shell/view.h"
 #include "support/log.h"
 
 #include <cmath>
 
 namespace browsing {
-namespace {
 
-class ZoomKeyHandler final : public wick::ViewHandler {
- public:
-  explicit ZoomKeyHandler(std::shared_ptr<ZoomAndReload> keys) : keys_(std::move(keys)) {}
-  bool on_key(wick::View& view, const GdkEventKey& event) override { return keys_->on_key(view.web_view(), event); }
-  bool on_scroll(wick::View& view, const GdkEventScroll& event) override {
-    return keys_->on_scroll(view.web_view(), event);
-  }
-
- private:
-  std::shared_ptr<ZoomAndReload> keys_;
-};
-
-}  // namespace
-
-std::unique_ptr<wick::ViewHandler> ZoomAndReload::handler_for(wick::View& view) {
-  webkit_web_view_set_zoom_level(view.web_view(), store_->get().zoom);
-  return std::make_unique<ZoomKeyHandler>(shared_from_this());
+void ZoomAndReload::set_up(WebKitWebView* view, bool zoom_keys) {
+  webkit_web_view_set_zoom_level(view, zoom_keys ? store_->get().zoom : kDefaultZoom);
 }
 
-bool ZoomAndReload::on_key(WebKitWebView* view, const GdkEventKey& event) {
+bool ZoomAndReload::on_key(WebKitWebView* view, const GdkEventKey& event, bool zoom_keys) {
   const auto modifiers = event.state & gtk_accelerator_get_default_mod_mask();
   const double zoom = webkit_web_view_get_zoom_level(view);
   if (modifiers == 0 && event.keyval == GDK_KEY_F5) {
@@ -36,11 +19,12 @@ bool ZoomAndReload::on_key(WebKitWebView* view, const GdkEventKey& event) {
     return true;
   }
   if ((modifiers & GDK_CONTROL_MASK) == 0 || (modifiers & (GDK_MOD1_MASK | GDK_SUPER_MASK)) != 0) return false;
+  if (event.keyval == GDK_KEY_r || event.keyval == GDK_KEY_R) {
+    webkit_web_view_reload(view);
+    return true;
+  }
+  if (!zoom_keys) return false;
   switch (event.keyval) {
-    case GDK_KEY_r:
-    case GDK_KEY_R:
-      webkit_web_view_reload(view);
-      return true;
     case GDK_KEY_plus:
     case GDK_KEY_equal:  // "+" without Shift on most layouts
     case GDK_KEY_KP_Add:

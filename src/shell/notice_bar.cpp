@@ -1,5 +1,6 @@
 #include "shell/notice_bar.h"
 
+#include "shell/bars.h"
 #include "shell/ui_thread.h"
 #include "support/log.h"
 #include "support/signal.h"
@@ -15,10 +16,12 @@ constexpr guint kPulseMilliseconds = 100;
 
 struct NoticeBar {
   GtkWidget* revealer = nullptr;  // the widgets belong to the overlay
+  GtkWidget* card = nullptr;
   GtkWidget* text = nullptr;
   GtkWidget* progress = nullptr;
   GtkWidget* buttons = nullptr;
   std::vector<Notice::Action> actions;  // the buttons' keys and labels
+  std::optional<std::string> escape_action;
   Window::NoticeHandler on_action;
   guint pulse = 0;  // the pulsing timer's source, while one runs
 
@@ -36,18 +39,17 @@ NoticeBar* bar_of(GtkOverlay* overlay) {
 NoticeBar& make_bar(GtkOverlay* overlay) {
   auto* bar = new NoticeBar();
   bar->revealer = gtk_revealer_new();
+  gtk_widget_set_name(bar->revealer, "notice-bar");
   // At the top edge: the bottom one is the download bar's.
   gtk_revealer_set_transition_type(GTK_REVEALER(bar->revealer), GTK_REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
   gtk_widget_set_halign(bar->revealer, GTK_ALIGN_CENTER);
   gtk_widget_set_valign(bar->revealer, GTK_ALIGN_START);
-  GtkWidget* frame = gtk_frame_new(nullptr);
+  GtkWidget* frame = bar->card = gtk_frame_new(nullptr);
   // The theme's in-app notification look: a raised card over the page.
   gtk_style_context_add_class(gtk_widget_get_style_context(frame), "app-notification");
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  bar->text = gtk_label_new(nullptr);
-  gtk_label_set_line_wrap(GTK_LABEL(bar->text), TRUE);
-  gtk_label_set_max_width_chars(GTK_LABEL(bar->text), 60);
-  gtk_label_set_xalign(GTK_LABEL(bar->text), 0);
+  // The text names a version the update server chose: two lines at most.
+  bar->text = bounded_label("", 60, 2);
   bar->progress = gtk_progress_bar_new();
   gtk_widget_set_size_request(bar->progress, 200, -1);
   gtk_widget_set_valign(bar->progress, GTK_ALIGN_CENTER);
@@ -57,6 +59,14 @@ NoticeBar& make_bar(GtkOverlay* overlay) {
     gtk_box_pack_start(GTK_BOX(row), part, FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(frame), row);
   gtk_container_add(GTK_CONTAINER(bar->revealer), frame);
+  // Escape answers the notice where closing it is an answer.
+  support::connect<gboolean(GtkWidget*, GdkEventKey*)>(
+      bar->revealer, "key-press-event", [bar](GtkWidget*, GdkEventKey* event) -> gboolean {
+        if (event->keyval != GDK_KEY_Escape || !bar->escape_action || !bar->on_action) return FALSE;
+        return_focus_to_page(bar->revealer);
+        ui::post([handler = bar->on_action, key = *bar->escape_action] { handler(key); });
+        return TRUE;
+      });
   gtk_overlay_add_overlay(overlay, bar->revealer);
   gtk_widget_show_all(bar->revealer);
   g_object_set_data_full(G_OBJECT(overlay), kBarKey, bar, [](gpointer data) { delete static_cast<NoticeBar*>(data); });
@@ -118,8 +128,11 @@ void show_notice(GtkOverlay* overlay, std::string_view window_label, const Notic
   const bool shown = gtk_revealer_get_reveal_child(GTK_REVEALER(bar.revealer));
   if (!shown || notice.text != gtk_label_get_text(GTK_LABEL(bar.text)))
     support::log::lib().debug("window `{}` shows the notice {:?}", window_label, notice.text);
-  gtk_label_set_text(GTK_LABEL(bar.text), notice.text.c_str());
+  set_bounded_text(bar.text, notice.text);
+  announce_as_alert(bar.card, notice.text);
+  set_accessible_name(bar.progress, notice.text);
   bar.on_action = std::move(on_action);
+  bar.escape_action = notice.escape_action;
   set_buttons(bar, notice.actions);
   set_progress(bar, notice.progress);
   gtk_revealer_set_reveal_child(GTK_REVEALER(bar.revealer), TRUE);
@@ -130,6 +143,7 @@ void hide_notice(GtkOverlay* overlay, std::string_view window_label) {
   if (bar == nullptr || !gtk_revealer_get_reveal_child(GTK_REVEALER(bar->revealer))) return;
   support::log::lib().debug("window `{}` hides its notice", window_label);
   bar->stop_pulsing();
+  return_focus_to_page(bar->revealer);
   bar->on_action = nullptr;
   gtk_revealer_set_reveal_child(GTK_REVEALER(bar->revealer), FALSE);
 }

@@ -80,6 +80,16 @@ bool View::shows_stand_in_page() const {
   return std::ranges::any_of(handlers_, [](const auto& handler) { return handler && handler->shows_stand_in_page(); });
 }
 
+bool View::handed_back(const GdkEventKey& event) {
+  // The engine hands back a copy of the very event: same time, same key.
+  const KeySeen seen{event.time, event.hardware_keycode};
+  return std::exchange(last_key_, seen) == seen;
+}
+
+bool View::handle_key(const GdkEventKey& event) {
+  return first(false, [&](ViewHandler& h) { return h.on_key(*this, event); });
+}
+
 bool View::take_activation() { return activation_.take(UserActivation::Clock::now()); }
 
 void View::load_as_shell(const std::string& uri) {
@@ -228,15 +238,18 @@ void View::connect() {
   // These run before the engine hands the event to the page, so the activation is there when
   // the page acts on it. A double click comes as two presses and a third event that is no
   // press of its own.
-  const auto pressed = [this](GtkWidget*, GdkEventButton* event) -> gboolean {
-    if (event->type == GDK_BUTTON_PRESS) activation_.button_pressed(UserActivation::Clock::now());
-    return FALSE;
-  };
-  connect<gboolean(GtkWidget*, GdkEventButton*)>(view_, "button-press-event", pressed);
+  connect<gboolean(GtkWidget*, GdkEventButton*)>(
+      view_, "button-press-event", [this](GtkWidget*, GdkEventButton* event) {
+        if (event->type == GDK_BUTTON_PRESS) activation_.button_pressed(UserActivation::Clock::now());
+        return static_cast<gboolean>(first(false, [&](ViewHandler& h) { return h.on_button_press(*this, *event); }));
+      });
+  // The page sees each key first: the engine hands it back to GTK when the page left it alone,
+  // and it then reaches the window, which offers it to the handlers (handle_key).
   connect<gboolean(GtkWidget*, GdkEventKey*)>(view_, "key-press-event", [this](GtkWidget*, GdkEventKey* event) {
-    const bool used = first(false, [&](ViewHandler& h) { return h.on_key(*this, *event); });
-    if (!used) activation_.key_pressed(*event, UserActivation::Clock::now());
-    return static_cast<gboolean>(used);
+    if (handed_back(*event)) return FALSE;
+    const bool taken = first(false, [&](ViewHandler& h) { return h.on_key_pressed(*this, *event); });
+    if (!taken) activation_.key_pressed(*event, UserActivation::Clock::now());
+    return static_cast<gboolean>(taken);
   });
   connect<gboolean(GtkWidget*, GdkEventKey*)>(view_, "key-release-event", [this](GtkWidget*, GdkEventKey* event) {
     activation_.key_released(*event);
@@ -246,6 +259,11 @@ void View::connect() {
     activation_.focus_lost();
     return FALSE;
   });
+  connect<gboolean(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*)>(
+      view_, "context-menu", [this](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit) {
+        each([&](ViewHandler& h) { h.on_context_menu(*this, menu, hit); });
+        return FALSE;
+      });
   connect<gboolean(GtkWidget*, GdkEventScroll*)>(view_, "scroll-event", [this](GtkWidget*, GdkEventScroll* event) {
     return static_cast<gboolean>(first(false, [&](ViewHandler& h) { return h.on_scroll(*this, *event); }));
   });

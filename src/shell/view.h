@@ -55,12 +55,18 @@ class View {
   }
 
   // The user's activation of the view, as a browser counts it (shell/user_activation.h): each
-  // press of a mouse button on the view, and each key press there that no handler took (a
-  // shortcut of the app's) and that is not Escape, a modifier or a repeat, gives one for
-  // UserActivation::kLifetime. What a page starts outside itself (the desktop's opener, a deep
-  // link, a new window, a download) takes it, so a press starts one such thing however many
+  // press of a mouse button on the view, and each key press there that the app did not take
+  // before the page and that is not Escape, a modifier or a repeat, gives one for
+  // UserActivation::kLifetime (the page sees every other key before the app). What a page
+  // starts outside itself (the desktop's opener, a deep link, a new window, a download) takes
+  // it, so a press starts one such thing however many
   // the page's script asks for. True when there was one to take.
   bool take_activation();
+
+  // Offers a key the page left alone, or a bar over the page did not take, to the handlers as
+  // a shortcut of the app's; true when one used it. The view's window calls it: a key reaches
+  // the window once the page or the focused bar has passed on it.
+  bool handle_key(const GdkEventKey& event);
 
   // Loads `uri` as the shell's own navigation (NavigationFacts::shell_started), which the
   // guard lets through even where no page may go (local content).
@@ -81,6 +87,9 @@ class View {
   // a row); a navigation that is not the shell's ends them all, a redirect leaves them.
   bool take_shell_navigation(std::string_view uri, bool redirect);
   Decision decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  // Whether `event` is a key press the view saw already, which the engine hands back to GTK
+  // once the page has left it alone: it gives no second activation.
+  bool handed_back(const GdkEventKey& event);
   GtkWidget* create(WebKitNavigationAction* action);
 
   WebKitWebView* view_;
@@ -90,6 +99,12 @@ class View {
   std::string committed_uri_;
   std::vector<std::string> shell_navigations_;  // what the shell has just asked the view to load
   UserActivation activation_;
+  struct KeySeen {
+    guint32 time = 0;
+    guint16 keycode = 0;
+    bool operator==(const KeySeen&) const = default;
+  };
+  KeySeen last_key_;  // the last key press the view saw, before the page
   static constexpr std::size_t kStages = static_cast<std::size_t>(Stage::last_page) + 1;
   std::array<std::unique_ptr<ViewHandler>, kStages> handlers_;
 };

@@ -27,7 +27,7 @@ enum class Stage {
   notifications,  // the page's notifications and their permission
   media,          // camera, microphone and screen permissions
   spelling,       // the first key typed starts spell checking
-  input,          // keys and scrolling: zoom and reload
+  input,          // the app's keys, mouse buttons and Ctrl + wheel: find, history, zoom, print
   observers,      // what only watches: the unread count
   last_page,      // the picture of the page kept for the next start, and the start's cover
 };
@@ -100,9 +100,18 @@ class ViewHandler {
   // shows a page of its own instead of the engine's error.
   virtual bool on_load_failed(View&, const std::string& /*uri*/, const GError*) { return false; }
   virtual bool on_tls_failure(View&, const std::string& /*uri*/, GTlsCertificateFlags) { return false; }
-  // "key-press-event" and "scroll-event" of the view: true when the handler used the event.
+  // Each key pressed on the view, before the page sees it (once, though the engine hands a key
+  // the page left alone back to GTK): true when the app takes it from the page, which is only
+  // for the few keys the engine would otherwise use up itself.
+  virtual bool on_key_pressed(View&, const GdkEventKey&) { return false; }
+  // A key the page left alone (it did not call preventDefault), or that a bar over the page
+  // with the focus did not take: true when the handler used it as a shortcut of the app's.
   virtual bool on_key(View&, const GdkEventKey&) { return false; }
+  // "scroll-event" and "button-press-event" of the view: true when the handler used the event.
   virtual bool on_scroll(View&, const GdkEventScroll&) { return false; }
+  virtual bool on_button_press(View&, const GdkEventButton&) { return false; }
+  // "context-menu": the handler may add to `menu`, which the engine shows after all handlers.
+  virtual void on_context_menu(View&, WebKitContextMenu*, WebKitHitTestResult*) {}
   // True while the handler shows a page of its own in place of the one the view was asked
   // for (the offline page, the crash page), or is loading it.
   virtual bool shows_stand_in_page() const { return false; }

@@ -1,6 +1,7 @@
 #include "shell/webview_window.h"
 
 #include "shell/app.h"
+#include "shell/bars.h"
 #include "shell/icon_pixbuf.h"
 #include "shell/notice_bar.h"
 #include "shell/ui_thread.h"
@@ -119,8 +120,24 @@ void WebviewWindow::attach_view(WebKitWebContext* web_context, WebKitWebView* re
   if (!related) view.load_as_shell(pending_navigation_.value_or(config_.url));
   pending_navigation_.reset();
   gtk_widget_show(GTK_WIDGET(view_));
+  connect_keys();
   // A window shown before its view had nothing to give the keyboard focus to.
   if (gtk_window_get_focus(window_) == nullptr) gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void WebviewWindow::connect_keys() {
+  contain_bar_focus(overlay_, GTK_WIDGET(view_));
+  // A key reaches the overlay once the page left it alone (the engine hands those back) or the
+  // focused bar did not take it: F6 moves between the page and the bars, and the rest are
+  // offered to the view's handlers as the app's shortcuts.
+  support::connect<gboolean(GtkWidget*, GdkEventKey*)>(
+      overlay_, "key-press-event", [this](GtkWidget*, GdkEventKey* event) {
+        const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+        if (event->keyval == GDK_KEY_F6 && (modifiers & ~GDK_SHIFT_MASK) == 0)
+          return static_cast<gboolean>(cycle_bar_focus(overlay_, GTK_WIDGET(view_), (modifiers & GDK_SHIFT_MASK) != 0));
+        View* view = View::of(view_);
+        return static_cast<gboolean>(view != nullptr && view->handle_key(*event));
+      });
 }
 
 void WebviewWindow::connect_window_events() {

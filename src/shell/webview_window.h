@@ -122,6 +122,8 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   // Puts `bar` above the page, in place of the menu bar shown before (nullptr: none).
   void show_menu_bar(GtkWidget* bar);
 
+  // The keys the page and the bars leave alone: F6 and the view's handlers (shell/bars.h).
+  void connect_keys();
   // Emits the shell's own window events (resize, move, focus, close requests, ...).
   void connect_window_events();
   // Keeps the configured size limits where they fit the monitor's work area, and the window

@@ -67,6 +67,9 @@ struct Notice {
   std::string text;
   std::optional<Progress> progress;
   std::vector<Action> actions;
+  // The key of the action that Escape answers, where closing the bar is an answer ("Later",
+  // "Close"); none: Escape leaves the bar.
+  std::optional<std::string> escape_action;
 };
 
 class Window {

@@ -28,7 +28,8 @@ std::vector<wick::Notifications::Action> same_actions(const wick::Notice& notice
 wick::Notice offered(const Subject& update) {
   return {.text = is_available(update),
           .progress = std::nullopt,
-          .actions = {action(kInstall, "Install and restart"), action(kLater, "Later")}};
+          .actions = {action(kInstall, "Install and restart"), action(kLater, "Later")},
+          .escape_action = std::string(kLater)};
 }
 
 wick::Notice downloading(const Subject& update, std::optional<double> fraction) {
@@ -46,19 +47,22 @@ wick::Notice installing(const Subject& update) {
 wick::Notice installed(const Subject& update) {
   return {.text = is_installed(update),
           .progress = std::nullopt,
-          .actions = {action(kRestart, "Restart now"), action(kLater, "Later")}};
+          .actions = {action(kRestart, "Restart now"), action(kLater, "Later")},
+          .escape_action = std::string(kLater)};
 }
 
 wick::Notice failed(const Subject& update, std::string_view error) {
   return {.text = fmt::format("{} {} could not be installed: {}", update.product, update.version, error),
           .progress = std::nullopt,
-          .actions = {action(kInstall, "Try again"), action(kClose, "Close")}};
+          .actions = {action(kInstall, "Try again"), action(kClose, "Close")},
+          .escape_action = std::string(kClose)};
 }
 
 wick::Notice not_restarted(const Subject& update, std::string_view error) {
   return {.text = fmt::format("{} could not restart: {}", update.product, error),
           .progress = std::nullopt,
-          .actions = {action(kClose, "Close")}};
+          .actions = {action(kClose, "Close")},
+          .escape_action = std::string(kClose)};
 }
 
 wick::Notifications::Message offered_message(const Subject& update, const std::optional<std::string>& notes) {

@@ -1,6 +1,6 @@
 """What users of a desktop chat app expect beyond a browser tab: web notifications through
 the desktop's service, camera and microphone answers that stick, spell checking in the
-locale's language, the unread count on the launcher, zoom that stays and reload keys."""
+locale's language, the unread count on the launcher and reload keys."""
 import json
 import os
 import re
@@ -274,31 +274,23 @@ class ZoomAndReloadTest(PageTestCase):
         subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
         subprocess.run(["xdotool", "key", "--clearmodifiers", "--delay", "100", *keys], check=True)
 
-    def test_zoom_survives_a_restart_and_the_reload_keys_reload(self):
+    def test_the_reload_keys_reload_and_a_kept_zoom_waits_for_the_zoom_keys(self):
+        # A zoom kept by a build that had the zoom keys on. This configuration has them off: the
+        # page shows at its plain size, since no key could change it back.
+        os.makedirs(os.path.join(self.home, "config", harness.IDENTIFIER))
+        with open(os.path.join(self.home, "config", harness.IDENTIFIER, "preferences.json"), "w") as f:
+            json.dump({"zoom": 1.25}, f)
         app, window = self.start()
         [plain] = wait_for(self.widths, what="the page's width")
-        self.key(window, "ctrl+plus", "ctrl+plus")
-        self.wait_for_line(app, "page zoom 125%")
+        width = int(dict(l.split("=") for l in subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout.split())["WIDTH"])
+        self.assertAlmostEqual(plain, width, delta=2)
         self.key(window, "ctrl+r")
         wait_for(lambda: len(self.widths()) == 2, what="the reload")
         self.key(window, "F5")
         wait_for(lambda: len(self.widths()) == 3, what="the second reload")
         self.assertEqual(self.server.paths().count("/"), 3)
         self.quit(app)
-        self.assertEqual(self.preferences()["zoom"], 1.25)
-
-        self.server.requests.clear()
-        app, window = self.start()
-        [zoomed] = wait_for(self.widths, what="the page's width")
-        self.assertAlmostEqual(zoomed, plain / 1.25, delta=2)
-        # Ctrl + wheel down: one step out.
-        subprocess.run(["xdotool", "mousemove", "--window", window, "200", "200", "keydown", "ctrl", "click", "5",
-                        "keyup", "ctrl"], check=True)
-        self.wait_for_line(app, "page zoom 110%")
-        self.key(window, "ctrl+0")
-        self.wait_for_line(app, "page zoom 100%")
-        self.quit(app)
-        self.assertEqual(self.preferences()["zoom"], 1.0)
 
 
 if __name__ == "__main__":
