@@ -26,6 +26,9 @@ class StartupTest(AppTestCase):
         self.assertIn("/", self.server.paths())
         [window] = wait_for(lambda: self.window_ids(app.pid), what="visible window")
         self.assertEqual(xwininfo(window), {"Width": 1400, "Height": 900})
+        # Named after the desktop entry, so that docks tie the window to it.
+        wm_class = subprocess.run(["xprop", "-id", window, "WM_CLASS"], capture_output=True, text=True).stdout
+        self.assertEqual(wm_class.split("=", 1)[1].strip(), f'"{harness.IDENTIFIER}", "{harness.IDENTIFIER}"')
         self.close_window()
         # The tray icon must not keep the process alive.
         self.assertEqual(app.finish(), 0)
@@ -40,6 +43,8 @@ class StartupTest(AppTestCase):
         cookies = [h.get("Cookie", "") for p, h in self.server.requests if p == "/"]
         self.assertNotIn("vantle_session=abc", cookies[0])
         self.assertIn("vantle_session=abc", cookies[-1])
+        # In the folder named after the program file, where it has always been.
+        self.assertTrue(os.path.exists(os.path.join(self.home, "data", "vantle-desktop", "cookies.sqlite")))
         self.close_window()
         self.assertEqual(second.finish(), 0)
 
