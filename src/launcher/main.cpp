@@ -1,5 +1,5 @@
-// The installed program. A launch while another instance runs hands its arguments and
-// working directory over on GLib/GIO alone and ends; every other launch (no owner, no bus,
+// The installed program. A launch while another instance runs hands its arguments, working
+// directory and activation token over on GLib/GIO alone and ends; every other launch (no owner, no bus,
 // a failed call) runs the full application, whose own guard then claims the name or hands
 // over, so that guard stays the one authority on who owns the session.
 #include "launcher/app_library.h"
@@ -18,7 +18,7 @@ bool handed_over(int argc, char** argv) {
   if (!names) return false;  // the application reports a bad identifier itself
   const std::vector<std::string> args(argv, argv + argc);
   using namespace single_instance;
-  return hand_over(*names, launch_arguments(args), working_directory()).has_value();
+  return hand_over(*names, launch_arguments(args), working_directory(), launch_activation_token()).has_value();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -68,6 +69,16 @@ void App::run_exit_work() {
   // A launch that hands over ends inside the first plugin's set-up: the others never ran and
   // have nothing to save or release.
   for (std::size_t i = 0; i < set_up_count_; ++i) plugins_[i]->on_exit(*this);
+}
+
+void App::hold_activation_token(std::string token) {
+  std::lock_guard guard(activation_lock_);
+  activation_token_ = std::move(token);
+}
+
+std::string App::take_activation_token() {
+  std::lock_guard guard(activation_lock_);
+  return std::exchange(activation_token_, {});
 }
 
 void App::exit_now(int status) {

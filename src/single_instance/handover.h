@@ -17,8 +17,15 @@ std::vector<std::string> launch_arguments(const std::vector<std::string>& args);
 // The working directory as text; empty when it cannot be determined or is not UTF-8.
 std::string working_directory();
 
-// Calls "ExecuteCallback" on the owner and waits for the reply. Fails when there is no bus,
-// no owner, or no empty reply (owner gone, error reply, time-out).
-support::Result<> hand_over(const ServiceNames& names, const std::vector<std::string>& argv, const std::string& cwd);
+// The activation token this launch was started with, which a desktop hands a program it
+// launches from a user's action: XDG_ACTIVATION_TOKEN, else DESKTOP_STARTUP_ID (older
+// launchers, and the X11 startup id); empty when there is none.
+std::string launch_activation_token();
+
+// Offers `activation_token` (unless empty) to the owner, then calls "ExecuteCallback" and
+// waits for its reply. Fails when there is no bus, no owner, or no empty reply to
+// "ExecuteCallback" (owner gone, error reply, time-out); the offer's outcome does not count.
+support::Result<> hand_over(const ServiceNames& names, const std::vector<std::string>& argv, const std::string& cwd,
+                            const std::string& activation_token);
 
 }  // namespace single_instance

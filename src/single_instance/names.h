@@ -10,6 +10,12 @@ namespace single_instance {
 
 inline constexpr const char* kInterface = "org.SingleInstance.DBus";
 inline constexpr const char* kMethod = "ExecuteCallback";
+// Beside it, at the same object: a launch started with an activation token offers it just
+// before its "ExecuteCallback", so that the owner may bring its window forward. An instance
+// that does not serve this interface answers with an error, which the launch ignores; the
+// hand-over itself stays as every version speaks it.
+inline constexpr const char* kActivationInterface = "org.SingleInstance.Activation";
+inline constexpr const char* kActivationMethod = "OfferActivationToken";
 
 struct ServiceNames {
   std::string bus_name;     // "<identifier>.SingleInstance"

@@ -11,14 +11,19 @@ support::Result<> SingleInstancePlugin::setup(wick::App& app) {
   auto names = checked_service_names(app.config().identifier);
   if (!names) return support::error_of(names);
 
-  auto claim = Owner::claim(*names, [this, &app](std::vector<std::string> argv, std::string cwd) {
-    on_second_instance_(app, std::move(argv), std::move(cwd));
-  });
+  auto claim =
+      Owner::claim(*names, [this, &app](std::vector<std::string> argv, std::string cwd, std::string activation_token) {
+        // The launch's token goes to the window that the callback brings forward; one the
+        // callback did not use is not left for a later request.
+        app.hold_activation_token(std::move(activation_token));
+        on_second_instance_(app, std::move(argv), std::move(cwd));
+        (void)app.take_activation_token();
+      });
   if (!claim) return {};  // no usable bus: run unguarded
 
   if (std::holds_alternative<Owner::NameTaken>(*claim)) {
     // Whatever the call's outcome, this launch ends here.
-    (void)hand_over(*names, launch_arguments(app.args()), working_directory());
+    (void)hand_over(*names, launch_arguments(app.args()), working_directory(), launch_activation_token());
     app.exit_now(0);
   }
   owner_ = std::move(std::get<std::unique_ptr<Owner>>(*claim));
