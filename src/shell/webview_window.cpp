@@ -103,6 +103,7 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create_frame(
   self->extensions_ = &extensions;
   self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   configure_gtk_window(self->window_, config, app.context().window_icon);
+  self->position_is_known_ = !compositor_places_windows(self->window_);
   self->overlay_ = GTK_OVERLAY(gtk_overlay_new());
   gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->overlay_));
   gtk_widget_show(GTK_WIDGET(self->overlay_));
