@@ -1,5 +1,5 @@
-// The installed program. A launch while another instance runs hands its arguments and
-// working directory over on GLib/GIO alone and ends, waiting for an instance that is still
+// The installed program. A launch while another instance runs hands its arguments,
+// working directory and activation token over on GLib/GIO alone and ends, waiting for an instance that is still
 // starting or about to end; every other launch (no owner, no bus, a name that did not change
 // hands in time) runs the full application, whose own guard then claims the name or hands
 // over, so that guard stays the one authority on who owns the session.
@@ -21,7 +21,7 @@ bool handed_over(int argc, char** argv) {
   if (!names) return false;  // the application reports a bad identifier itself
   const std::vector<std::string> args(argv, argv + argc);
   using namespace single_instance;
-  return hand_over_to_running_instance(*names, launch_arguments(args), working_directory());
+  return hand_over_to_running_instance(*names, launch_arguments(args), working_directory(), launch_activation_token());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -74,6 +75,16 @@ void App::run_exit_work() {
 }
 
 void App::begin_exit() { exiting_ = true; }
+
+void App::hold_activation_token(std::string token) {
+  std::lock_guard guard(activation_lock_);
+  activation_token_ = std::move(token);
+}
+
+std::string App::take_activation_token() {
+  std::lock_guard guard(activation_lock_);
+  return std::exchange(activation_token_, {});
+}
 
 void App::exit_now(int status) {
   run_exit_work();

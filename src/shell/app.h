@@ -81,6 +81,14 @@ class App {
   // nothing.
   support::Result<> restart_as(const std::filesystem::path& program);
 
+  // The activation token of the request being served (a handed-over launch): the compositor's
+  // proof that the user asked for the app. The next window brought forward (Window::set_focus)
+  // takes it and presents it, and the compositor decides whether the window gets the focus.
+  // Safe from any thread.
+  void hold_activation_token(std::string token);
+  // The held token, which is no longer held; empty when there is none.
+  std::string take_activation_token();
+
  private:
   context::GeneratedContext context_;
   std::vector<std::string> args_;
@@ -91,6 +99,8 @@ class App {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   mutable std::mutex windows_lock_;
   std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
+  std::mutex activation_lock_;
+  std::string activation_token_;
   std::size_t set_up_count_ = 0;  // plugins whose set-up finished
   bool exit_work_done_ = false;
   std::atomic<bool> exiting_ = false;

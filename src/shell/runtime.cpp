@@ -64,10 +64,40 @@ MemorySettingsPtr web_process_memory_settings() {
   return settings;
 }
 
+// What a person needs when no display can be opened: which one was tried, as the environment
+// names it, or that none is named.
+std::string display_failure() {
+  std::string tried;
+  for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"})
+    if (const char* name = std::getenv(variable); name != nullptr && *name != '\0')
+      tried += (tried.empty() ? "" : " or ") + std::string(name);
+  if (tried.empty()) return "cannot open a display: neither WAYLAND_DISPLAY nor DISPLAY is set";
+  return "cannot open display " + tried;
+}
+
+// The desktop matches a window to its desktop entry by the window's Wayland app id and, on
+// X11, by its class (the entry's StartupWMClass): both are the entry's id, the application
+// identifier. GTK takes them from the program's name and class: the name is set before GTK
+// starts, the class after (GTK's start sets it to the name with a capital first letter).
+// Either way before the first window.
+void start_gtk_named_after_desktop_entry(const std::string& identifier) {
+  g_set_prgname(identifier.c_str());
+  // GTK is not given argv: every argument belongs to the application (and to a hand-over).
+  // The person who started the program reads this message alone, not the build's wrapping.
+  if (!gtk_init_check(nullptr, nullptr)) support::panic(display_failure());
+  gdk_set_program_class(identifier.c_str());
+}
+
+// The folder the web data has always lived in: the name of the program file, which GTK made
+// the program's name before the windows were named after the desktop entry.
+std::string web_data_folder_name(const std::vector<std::string>& args) {
+  if (args.empty() || args.front().empty()) return "vantle-desktop";
+  return std::filesystem::path(args.front()).filename().string();
+}
+
 // One persistent web context per process, with the engine's usual data locations named
 // explicitly so the cookie store can live beside them: cookies and storage survive restarts.
-WebKitWebContext* create_web_context() {
-  const char* name = g_get_prgname() != nullptr ? g_get_prgname() : "vantle-desktop";
+WebKitWebContext* create_web_context(const std::string& name) {
   const auto data_dir = std::filesystem::path(g_get_user_data_dir()) / name;
   const auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / name;
   auto data = support::GRef<WebKitWebsiteDataManager>::adopt(
@@ -81,17 +111,6 @@ WebKitWebContext* create_web_context() {
                                                (data_dir / "cookies.sqlite").c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   return context;
-}
-
-// What a person needs when no display can be opened: which one was tried, as the environment
-// names it, or that none is named.
-std::string display_failure() {
-  std::string tried;
-  for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"})
-    if (const char* name = std::getenv(variable); name != nullptr && *name != '\0')
-      tried += (tried.empty() ? "" : " or ") + std::string(name);
-  if (tried.empty()) return "cannot open a display: neither WAYLAND_DISPLAY nor DISPLAY is set";
-  return "cannot open display " + tried;
 }
 
 }  // namespace
@@ -115,11 +134,10 @@ support::Result<std::unique_ptr<Runtime>> Builder::build(context::GeneratedConte
                                                          std::vector<std::string> args) {
   ui::mark_ui_thread();
   apply_rendering_workaround();
-  // GTK is not given argv: every argument belongs to the application (and to a hand-over).
-  // The person who started the program reads this message alone, not the build's wrapping.
-  if (!gtk_init_check(nullptr, nullptr)) support::panic(display_failure());
+  start_gtk_named_after_desktop_entry(context.config.identifier);
 
   std::unique_ptr<Runtime> runtime(new Runtime());
+  runtime->web_data_folder_ = web_data_folder_name(args);
   runtime->app_ = std::make_unique<App>(std::move(context), std::move(args));
   runtime->extensions_ = std::move(extensions_);
   auto last_pages = std::make_unique<LastPages>();
@@ -133,7 +151,7 @@ support::Result<std::unique_ptr<Runtime>> Builder::build(context::GeneratedConte
     const auto* pixels = reinterpret_cast<const std::uint8_t*>(image.rgba.data());
     auto icon = image_from_rgba(Bytes(pixels, pixels + image.rgba.size()), static_cast<std::uint32_t>(image.width),
                                 static_cast<std::uint32_t>(image.height));
-    if (auto created = app.trays().create(tray->id, icon ? &*icon : nullptr); !created)
+    if (auto created = app.trays().create(tray->id, icon ? &*icon : nullptr, app.config().identifier); !created)
       support::panic(created.error().message);
   }
 
@@ -178,7 +196,7 @@ void Runtime::create_startup_windows() {
 }
 
 void Runtime::attach_startup_views(const std::vector<std::weak_ptr<WebviewWindow>>& windows) {
-  web_context_ = create_web_context();
+  web_context_ = create_web_context(web_data_folder_);
   for (const auto& extension : extensions_) extension->on_web_context(web_context_, *app_);
   register_local_content_scheme(web_context_, [this](WebKitWebView* view) {
     // Local content answers with the origin of the requesting view's own start page.

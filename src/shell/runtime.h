@@ -62,6 +62,7 @@ class Runtime {
   std::unique_ptr<DesktopColorScheme> color_scheme_;
   Builder::SetupHook setup_;
   WebKitWebContext* web_context_ = nullptr;  // lives until the process ends
+  std::string web_data_folder_;              // the web data's folder name under the user's data and cache folders
 };
 
 }  // namespace wick

@@ -82,13 +82,15 @@ void TrayIcon::set_visible(bool visible) {
   indicator_library()->set_status(indicator_, visible ? kStatusActive : kStatusPassive);
 }
 
-support::Result<std::shared_ptr<TrayIcon>> Trays::create(const std::string& id, const Image* icon) {
+support::Result<std::shared_ptr<TrayIcon>> Trays::create(const std::string& id, const Image* icon,
+                                                         const std::string& panel_id) {
   const auto* library = indicator_library();
   if (library == nullptr) return support::fail("Failed to load ayatana-appindicator3 or appindicator3 dynamic library");
   const auto icon_dir = std::filesystem::path(g_get_user_cache_dir()) / app_identifier_ / "tray";
   const std::string icon_name = icon ? icon_file(*icon, icon_dir, id) : "";
-  auto tray = std::make_shared<TrayIcon>(id, library->create(id.c_str(), icon_name.c_str(), kCategoryApplicationStatus),
-                                         icon_dir);
+  auto tray = std::make_shared<TrayIcon>(
+      id, library->create((panel_id.empty() ? id : panel_id).c_str(), icon_name.c_str(), kCategoryApplicationStatus),
+      icon_dir);
   tray->set_visible(true);
   icons_[id] = tray;
   return tray;

@@ -44,8 +44,11 @@ class Trays {
  public:
   explicit Trays(std::string app_identifier) : app_identifier_(std::move(app_identifier)) {}
 
-  // Replaces an icon of the same id. Fails when no indicator library loads.
-  support::Result<std::shared_ptr<TrayIcon>> create(const std::string& id, const Image* icon);
+  // Replaces an icon of the same id. Fails when no indicator library loads. The panel knows
+  // the icon by `panel_id`, or by `id` when that is empty: the app's own tray gives the
+  // desktop entry's id, so the desktop ties the icon to the app's entry.
+  support::Result<std::shared_ptr<TrayIcon>> create(const std::string& id, const Image* icon,
+                                                    const std::string& panel_id = {});
   std::shared_ptr<TrayIcon> find(std::string_view id) const;
   bool remove(std::string_view id);
 

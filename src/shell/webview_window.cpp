@@ -15,6 +15,9 @@
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 namespace wick {
 namespace {
@@ -89,6 +92,7 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create_frame(
   self->extensions_ = &extensions;
   self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   configure_gtk_window(self->window_, config, app.context().window_icon);
+  self->position_is_known_ = !compositor_places_windows(self->window_);
   self->fit_to_monitor();
   self->overlay_ = GTK_OVERLAY(gtk_overlay_new());
   gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->overlay_));
@@ -231,10 +235,28 @@ guint32 presentation_time(GtkWindow* window) {
   return GDK_CURRENT_TIME;
 }
 
+// Hands the launch's activation token to the display before the window is presented. On
+// Wayland a window comes forward only with a valid token, which GDK presents with the next
+// focus request (without one, it asks the compositor for a token of its own, which the
+// compositor grants only for the app's own recent input). On X11 the token is a startup id:
+// it also ends the launcher's startup notification.
+void hand_token_to_display(GtkWindow* window, const std::string& token) {
+  if (token.empty()) return;
+#ifdef GDK_WINDOWING_WAYLAND
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  if (GDK_IS_WAYLAND_DISPLAY(display)) return gdk_wayland_display_set_startup_notification_id(display, token.c_str());
+#endif
+  gtk_window_set_startup_id(window, token.c_str());
+}
+
 }  // namespace
 
 void WebviewWindow::set_focus() {
-  on_ui([](WebviewWindow& w) { gtk_window_present_with_time(w.window_, presentation_time(w.window_)); });
+  // Taken here, on the caller's thread: the token belongs to the request that asks for the focus.
+  on_ui([token = app_->take_activation_token()](WebviewWindow& w) {
+    hand_token_to_display(w.window_, token);
+    gtk_window_present_with_time(w.window_, presentation_time(w.window_));
+  });
 }
 
 void WebviewWindow::show_notice(Notice notice, NoticeHandler on_action) {

@@ -58,6 +58,7 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   support::Result<bool> is_visible() const override;
   support::Result<PhysicalSize> inner_size() const override;
   support::Result<PhysicalPosition> outer_position() const override;
+  bool position_is_known() const override { return position_is_known_; }
   support::Result<std::vector<Monitor>> available_monitors() const override;
   void set_decorations(bool decorated) override;
   void set_outer_position(PhysicalPosition position) override;
@@ -118,6 +119,8 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
 
   static PhysicalSize inner_size_of(GtkWindow* window);
   static PhysicalPosition outer_position_of(GtkWindow* window);
+  // Wayland: the compositor places windows and keeps where to itself.
+  static bool compositor_places_windows(GtkWindow* window);
   static Monitor monitor_of(GdkMonitor* monitor, bool primary);
   // Puts `bar` above the page, in place of the menu bar shown before (nullptr: none).
   void show_menu_bar(GtkWidget* bar);
@@ -132,6 +135,7 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
   void fit_to_monitor();
 
   App* app_ = nullptr;
+  bool position_is_known_ = true;  // set at creation, from the window's display
   std::string label_;
   context::WindowConfig config_;
   GtkWindow* window_ = nullptr;                    // owned by GTK's toplevel list until destroyed

@@ -16,7 +16,9 @@ namespace {
 // Physical pixels to GTK's logical ones, never below one pixel.
 int logical(std::uint32_t physical, int scale) { return std::max(1, static_cast<int>(physical) / scale); }
 
-bool compositor_places_windows(GtkWindow* window) {
+}  // namespace
+
+bool WebviewWindow::compositor_places_windows(GtkWindow* window) {
 #ifdef GDK_WINDOWING_WAYLAND
   return GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)));
 #else
@@ -24,8 +26,6 @@ bool compositor_places_windows(GtkWindow* window) {
   return false;
 #endif
 }
-
-}  // namespace
 
 bool WebviewWindow::wait_on_ui(const std::function<void(const WebviewWindow&)>& fn) const {
   auto weak = weak_from_this();
@@ -148,7 +148,7 @@ void WebviewWindow::set_decorations(bool decorated) {
 
 void WebviewWindow::set_outer_position(PhysicalPosition position) {
   on_ui([position](WebviewWindow& w) {
-    if (compositor_places_windows(w.window_)) return;
+    if (!w.position_is_known_) return;
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w.window_));
     gtk_window_move(w.window_, position.x / scale, position.y / scale);
   });

@@ -97,6 +97,10 @@ class Window {
   virtual support::Result<PhysicalSize> inner_size() const = 0;
   // The top-left corner of the frame, where the desktop lets the application know it.
   virtual support::Result<PhysicalPosition> outer_position() const = 0;
+  // Whether the desktop lets the application read and set where its windows are: not on
+  // Wayland, where the compositor places them and tells a client nothing of where.
+  // A fact of the display, fixed for the window's life.
+  virtual bool position_is_known() const = 0;
   // The monitors of the window's display, in the display's order.
   virtual support::Result<std::vector<Monitor>> available_monitors() const = 0;
 

@@ -93,9 +93,32 @@ std::string working_directory() {
   return cwd.native();
 }
 
-support::Result<> hand_over(const ServiceNames& names, const std::vector<std::string>& argv, const std::string& cwd) {
+std::string launch_activation_token() {
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
+    if (const char* token = g_getenv(name); token != nullptr && *token != '\0' && g_utf8_validate(token, -1, nullptr))
+      return token;
+  return {};
+}
+
+namespace {
+
+// The token is offered on the connection the hand-over follows on, so the owner has it before
+// the hand-over, and knows it by the same sender. An owner of a version without the offer
+// answers with an error, ignored here: the hand-over goes on as before, with no token.
+void offer_activation_token(GDBusConnection* connection, const ServiceNames& names, const std::string& token) {
+  if (token.empty()) return;
+  const support::GVariantPtr reply(g_dbus_connection_call_sync(
+      connection, names.bus_name.c_str(), names.object_path.c_str(), kActivationInterface, kActivationMethod,
+      g_variant_new("(s)", token.c_str()), G_VARIANT_TYPE_UNIT, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr));
+}
+
+}  // namespace
+
+support::Result<> hand_over(const ServiceNames& names, const std::vector<std::string>& argv, const std::string& cwd,
+                            const std::string& activation_token) {
   auto connection = connect_session_bus();
   if (!connection) return support::error_of(connection);
+  offer_activation_token(connection->get(), names, activation_token);
   support::GErrorPtr error;
   // No time limit of our own: the bus's reply timeout bounds the wait. Never auto-start: a
   // name without an owner must answer as such at once.
@@ -109,7 +132,8 @@ support::Result<> hand_over(const ServiceNames& names, const std::vector<std::st
 }
 
 bool hand_over_to_running_instance(const ServiceNames& names, const std::vector<std::string>& argv,
-                                   const std::string& cwd, HandOverLimits limits) {
+                                   const std::string& cwd, const std::string& activation_token,
+                                   HandOverLimits limits) {
   // The connection dispatches its signals on a context of this call's own.
   const support::GMainContextPtr context(g_main_context_new());
   g_main_context_push_thread_default(context.get());
@@ -120,6 +144,8 @@ bool hand_over_to_running_instance(const ServiceNames& names, const std::vector<
       const auto until = std::chrono::steady_clock::now() + limits.next_owner;
       for (;;) {
         const unsigned seen = changes.count();
+        // Offered again to each owner: a new one knows nothing of an offer to the one before.
+        offer_activation_token(connection->get(), names, activation_token);
         const auto answer = call_owner(connection->get(), names, argv, cwd, limits.answer);
         if (answer != Answer::not_taken) {
           taken = answer != Answer::no_owner;

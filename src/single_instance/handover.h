@@ -18,9 +18,16 @@ std::vector<std::string> launch_arguments(const std::vector<std::string>& args);
 // The working directory as text; empty when it cannot be determined or is not UTF-8.
 std::string working_directory();
 
-// Calls "ExecuteCallback" on the owner and waits for the reply. Fails when there is no bus,
-// no owner, or no empty reply (owner gone, error reply, time-out).
-support::Result<> hand_over(const ServiceNames& names, const std::vector<std::string>& argv, const std::string& cwd);
+// The activation token this launch was started with, which a desktop hands a program it
+// launches from a user's action: XDG_ACTIVATION_TOKEN, else DESKTOP_STARTUP_ID (older
+// launchers, and the X11 startup id); empty when there is none.
+std::string launch_activation_token();
+
+// Offers `activation_token` (unless empty) to the owner, then calls "ExecuteCallback" and
+// waits for its reply. Fails when there is no bus, no owner, or no empty reply to
+// "ExecuteCallback" (owner gone, error reply, time-out); the offer's outcome does not count.
+support::Result<> hand_over(const ServiceNames& names, const std::vector<std::string>& argv, const std::string& cwd,
+                            const std::string& activation_token);
 
 // How long the launcher waits on the running instance.
 struct HandOverLimits {
@@ -32,13 +39,14 @@ struct HandOverLimits {
   std::chrono::milliseconds next_owner{10'000};
 };
 
-// The launcher's hand-over. True once a running instance has the arguments: it answered, or
+// The launcher's hand-over, offering `activation_token` as hand_over does. True once a running instance has the arguments: it answered, or
 // it did not answer within the limit and has the call waiting. An instance that refuses
 // (it is ending) or goes away mid-call makes the launch wait for the name to change hands and
 // try again, so the launch is neither lost with it nor starts a second application beside
 // it. False when nothing owns the name, there is no bus, or the name did not change hands
 // in time: the launch then runs the application, whose own guard decides.
 bool hand_over_to_running_instance(const ServiceNames& names, const std::vector<std::string>& argv,
-                                   const std::string& cwd, HandOverLimits limits = {});
+                                   const std::string& cwd, const std::string& activation_token,
+                                   HandOverLimits limits = {});
 
 }  // namespace single_instance

@@ -12,6 +12,12 @@ inline constexpr const char* kInterface = "org.SingleInstance.DBus";
 inline constexpr const char* kMethod = "ExecuteCallback";
 // The error an ending instance answers a hand-over with: the launch goes to the next one.
 inline constexpr const char* kEndingError = "org.SingleInstance.DBus.Error.Ending";
+// Beside it, at the same object: a launch started with an activation token offers it just
+// before its "ExecuteCallback", so that the owner may bring its window forward. An instance
+// that does not serve this interface answers with an error, which the launch ignores; the
+// hand-over itself stays as every version speaks it.
+inline constexpr const char* kActivationInterface = "org.SingleInstance.Activation";
+inline constexpr const char* kActivationMethod = "OfferActivationToken";
 
 struct ServiceNames {
   std::string bus_name;     // "<identifier>.SingleInstance"

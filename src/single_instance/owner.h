@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,7 +24,8 @@ class Owner {
  public:
   // Runs on the D-Bus thread for each hand-over; the caller waits until it returns. False
   // when this instance is ending and cannot take the launch: the caller gets kEndingError.
-  using Handler = std::function<bool(std::vector<std::string> argv, std::string cwd)>;
+  // `activation_token` is what the same caller offered just before, or empty.
+  using Handler = std::function<bool(std::vector<std::string> argv, std::string cwd, std::string activation_token)>;
 
   struct NameTaken {};
   using Claim = std::variant<std::unique_ptr<Owner>, NameTaken>;
@@ -52,6 +54,9 @@ class Owner {
 
   ServiceNames names_;
   Handler handler_;
+  // Tokens offered and not yet followed by their hand-over, by the offering connection's
+  // unique name. Touched on the D-Bus thread only.
+  std::map<std::string, std::string, std::less<>> offered_tokens_;
   support::GMainContextPtr context_;
   support::GMainLoopPtr loop_;
   support::GRef<GDBusConnection> connection_;  // set on the thread before `started` is fulfilled

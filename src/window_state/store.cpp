@@ -35,7 +35,7 @@ bool yes(const support::Result<bool>& answer) { return answer.value_or(false); }
 
 support::Result<> apply(wick::Window& window, const WindowState& state, StateFlags flags) {
   if (has(flags, kDecorations)) window.set_decorations(state.decorated);
-  if (has(flags, kPosition)) {
+  if (has(flags, kPosition) && window.position_is_known()) {
     auto monitors = window.available_monitors();
     if (!monitors) return support::error_of(monitors);
     // A maximized window is put where it was before the maximize, so un-maximizing it later
@@ -51,7 +51,9 @@ support::Result<> apply(wick::Window& window, const WindowState& state, StateFla
   return {};
 }
 
-// The window's size (unless it is 0×0: not laid out yet) and position.
+// The window's size (unless it is 0×0: not laid out yet) and position. Where the desktop
+// keeps the position to itself, the record keeps what it had: a position read there would be
+// a made-up one, which a later session where it can be set would take for the user's.
 support::Result<> read_place(const wick::Window& window, WindowState& state, StateFlags flags) {
   if (has(flags, kSize)) {
     auto size = window.inner_size();
@@ -61,7 +63,7 @@ support::Result<> read_place(const wick::Window& window, WindowState& state, Sta
       state.height = size->height;
     }
   }
-  if (has(flags, kPosition)) {
+  if (has(flags, kPosition) && window.position_is_known()) {
     auto position = window.outer_position();
     if (!position) return support::error_of(position);
     state.x = position->x;
@@ -176,7 +178,8 @@ void Store::on_resized(const wick::Window& window, wick::PhysicalSize size, Stat
 
 void Store::on_moved(const wick::Window& window, wick::PhysicalPosition position, StateFlags flags) {
   wick::ui::assert_ui_thread();
-  if (!has(flags, kPosition) || !no_restore_running() || yes(window.is_minimized())) return;
+  if (!has(flags, kPosition) || !no_restore_running() || yes(window.is_minimized()) || !window.position_is_known())
+    return;
   const bool maximized = yes(window.is_maximized());
   std::lock_guard guard(lock_);
   auto record = cache_.find(window.label());

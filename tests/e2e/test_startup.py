@@ -29,6 +29,9 @@ class StartupTest(AppTestCase):
         # The configured minimum holds where the screen has room for it.
         hints = subprocess.run(["xprop", "-id", window, "WM_NORMAL_HINTS"], capture_output=True, text=True).stdout
         self.assertIn("program specified minimum size: 1024 by 700", hints)
+        # Named after the desktop entry, so that docks tie the window to it.
+        wm_class = subprocess.run(["xprop", "-id", window, "WM_CLASS"], capture_output=True, text=True).stdout
+        self.assertEqual(wm_class.split("=", 1)[1].strip(), f'"{harness.IDENTIFIER}", "{harness.IDENTIFIER}"')
         self.close_window()
         # The tray icon must not keep the process alive.
         self.assertEqual(app.finish(), 0)
@@ -43,6 +46,8 @@ class StartupTest(AppTestCase):
         cookies = [h.get("Cookie", "") for p, h in self.server.requests if p == "/"]
         self.assertNotIn("vantle_session=abc", cookies[0])
         self.assertIn("vantle_session=abc", cookies[-1])
+        # In the folder named after the program file, where it has always been.
+        self.assertTrue(os.path.exists(os.path.join(self.home, "data", "vantle-desktop", "cookies.sqlite")))
         self.close_window()
         self.assertEqual(second.finish(), 0)
 

@@ -35,6 +35,7 @@ class FakeWindow : public wick::Window {
   support::Result<bool> is_visible() const override { return ask("is_visible", visible); }
   support::Result<wick::PhysicalSize> inner_size() const override { return ask("inner_size", size); }
   support::Result<wick::PhysicalPosition> outer_position() const override { return ask("outer_position", position); }
+  bool position_is_known() const override { return position_known; }
   support::Result<std::vector<wick::Monitor>> available_monitors() const override {
     return ask("available_monitors", monitors);
   }
@@ -98,6 +99,7 @@ class FakeWindow : public wick::Window {
   bool maximized = false, minimized = false, fullscreen = false, decorated = true, visible = true;
   wick::PhysicalSize size{800, 600};
   wick::PhysicalPosition position{10, 20};
+  bool position_known = true;  // false: as on Wayland
   std::vector<wick::Monitor> monitors{{{0, 0}, {1920, 1080}, 1}};
   std::set<wick::WindowFlag> flags{wick::WindowFlag::resizable, wick::WindowFlag::closable};
   std::string window_title = "fake";

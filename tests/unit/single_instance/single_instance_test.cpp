@@ -48,6 +48,7 @@ struct Instance {
     std::vector<std::string> argv;
     std::string cwd;
     std::thread::id thread;
+    std::string activation_token;  // what the app held for the window brought forward
   };
 
   explicit Instance(std::string identifier = kIdentifier, std::chrono::milliseconds callback_time = {},
@@ -59,7 +60,7 @@ struct Instance {
           std::this_thread::sleep_for(callback_time);
           if (while_serving) while_serving(handle);
           std::lock_guard guard(lock);
-          received.push_back({std::move(argv), std::move(cwd), std::this_thread::get_id()});
+          received.push_back({std::move(argv), std::move(cwd), std::this_thread::get_id(), app.take_activation_token()});
         });
     plugin = owned.get();
     app.add_plugin(std::move(owned));
@@ -84,9 +85,12 @@ struct Instance {
   std::vector<HandOver> received;
 };
 
-// Starts a later launch in a child process and answers with its exit status.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Starts a later launch in a child process, with no activation token unless `env` gives one,
+// and answers with its exit status.
 int second_launch(const std::vector<std::string>& argv, const std::string& cwd,
-                  const std::string& identifier = kIdentifier) {
+                  const std::string& identifier = kIdentifier, const Environment& env = {}) {
   std::vector<std::string> args{SECOND_LAUNCH, identifier, cwd};
   args.insert(args.end(), argv.begin(), argv.end());
   std::vector<char*> raw;
@@ -94,6 +98,9 @@ int second_launch(const std::vector<std::string>& argv, const std::string& cwd,
   raw.push_back(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
+    ::unsetenv("XDG_ACTIVATION_TOKEN");
+    ::unsetenv("DESKTOP_STARTUP_ID");
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
     ::execv(raw[0], raw.data());
     ::_exit(127);
   }
@@ -171,6 +178,10 @@ TEST_F(SingleInstance, MalformedCallsGetStandardErrorsAndNeverReachTheCallback) 
       {"org.SingleInstance.DBus", "Launch", g_variant_new("(^ass)", kArgv, "/"),
        "org.freedesktop.DBus.Error.UnknownMethod"},
       {"org.Other", "ExecuteCallback", g_variant_new("(^ass)", kArgv, "/"), "org.freedesktop.DBus.Error.UnknownMethod"},
+      {"org.SingleInstance.Activation", "OfferActivationToken", g_variant_new("(i)", 1),
+       "org.freedesktop.DBus.Error.InvalidArgs"},
+      {"org.SingleInstance.Activation", "ExecuteCallback", g_variant_new("(^ass)", kArgv, "/"),
+       "org.freedesktop.DBus.Error.UnknownMethod"},
   };
   for (const auto& c : cases) EXPECT_EQ(call(kBusName, kPath, c.interface, c.member, c.body), c.error) << c.member;
   EXPECT_TRUE(owner.hand_overs().empty());
@@ -178,6 +189,35 @@ TEST_F(SingleInstance, MalformedCallsGetStandardErrorsAndNeverReachTheCallback) 
   EXPECT_EQ(call(kBusName, kPath, "org.SingleInstance.DBus", "ExecuteCallback", g_variant_new("(^ass)", kArgv, "/")),
             "");
   EXPECT_EQ(owner.hand_overs().size(), 1u);
+}
+
+// The launch offers its token on the connection it hands over on, just before; the owner
+// holds it for the window the callback brings forward, and never gives one caller's token to
+// another's hand-over. A launch of an older version offers none and hands over as ever.
+TEST_F(SingleInstance, TheLaunchsActivationTokenReachesItsOwnHandOverOnly) {
+  Instance owner;
+  ASSERT_TRUE(owner.setup);
+  const std::pair<Environment, std::string> cases[] = {
+      {{{"XDG_ACTIVATION_TOKEN", "wayland-token"}, {"DESKTOP_STARTUP_ID", "startup-id_TIME42"}}, "wayland-token"},
+      {{{"DESKTOP_STARTUP_ID", "startup-id_TIME42"}}, "startup-id_TIME42"},
+      {{{"XDG_ACTIVATION_TOKEN", ""}}, ""},
+      {{}, ""},
+  };
+  for (const auto& [env, token] : cases) {
+    ASSERT_EQ(second_launch({"prog"}, "/", kIdentifier, env), 0);
+    EXPECT_EQ(owner.hand_overs().back().activation_token, token);
+  }
+
+  static const char* const kArgv[] = {"p", nullptr};
+  ASSERT_EQ(call(kBusName, kPath, "org.SingleInstance.Activation", "OfferActivationToken",
+                 g_variant_new("(s)", "offered-by-another")),
+            "");
+  ASSERT_EQ(second_launch({"prog"}, "/"), 0);
+  EXPECT_EQ(owner.hand_overs().back().activation_token, "");
+  ASSERT_EQ(call(kBusName, kPath, "org.SingleInstance.DBus", "ExecuteCallback", g_variant_new("(^ass)", kArgv, "/")),
+            "");
+  EXPECT_EQ(owner.hand_overs().back().activation_token, "offered-by-another");
+  EXPECT_EQ(owner.app.take_activation_token(), "") << "nothing is left for a later request";
 }
 
 TEST_F(SingleInstance, ReleaseAtExitFreesTheNameForTheNextInstance) {
@@ -211,7 +251,7 @@ TEST_F(SingleInstance, AnEndingInstanceRefusesAndTheLaunchWaitsUntilItHasGivenTh
   std::atomic<bool> giving_up = false;
   auto launch = std::async(std::launch::async, [&] {
     const bool taken = single_instance::hand_over_to_running_instance(single_instance::service_names(kIdentifier),
-                                                                      {"p", "vantle://x/p"}, "/",
+                                                                      {"p", "vantle://x/p"}, "/", "",
                                                                       {.next_owner = std::chrono::minutes(1)});
     return std::pair{taken, giving_up.load()};
   });
@@ -227,7 +267,7 @@ TEST_F(SingleInstance, ALaunchThatAStartingInstanceDoesNotAnswerInTimeEndsWithIt
   Instance starting(kIdentifier, std::chrono::milliseconds(1500));
   ASSERT_TRUE(starting.setup);
   EXPECT_TRUE(single_instance::hand_over_to_running_instance(single_instance::service_names(kIdentifier),
-                                                             {"p", "vantle://x/late"}, "/",
+                                                             {"p", "vantle://x/late"}, "/", "",
                                                              {.answer = std::chrono::milliseconds(100)}));
   while (starting.hand_overs().empty()) std::this_thread::yield();
   EXPECT_EQ(starting.hand_overs()[0].argv, (std::vector<std::string>{"p", "vantle://x/late"}));

@@ -225,6 +225,35 @@ TEST(Tracking, ARestoresOwnReportsArriveAfterItAndLeaveTheRestoredGeometry) {
             std::tuple(kSaved.maximized, kSaved.visible, kSaved.decorated, kSaved.fullscreen));
 }
 
+// Where the compositor places windows and keeps where to itself (Wayland), the size and the
+// states still go both ways, while the position is neither set, nor read, nor tracked: the
+// record keeps the one it had, which a session that can set it will use.
+TEST(WhereThePositionIsUnknown, SizeAndStatesAreKeptAndThePositionIsLeftAlone) {
+  Store store;
+  auto saved = kSaved;
+  saved.maximized = true;
+  seed(store, saved);
+  FakeWindow window;
+  window.position_known = false;
+  ASSERT_TRUE(store.restore(window, kAllFlags));
+  EXPECT_EQ(window.calls(), (Calls{"set_decorations false", "set_inner_size 1000x700", "maximize",
+                                   "set_fullscreen true", "show", "focus"}));
+
+  window.maximized = false;
+  store.on_moved(window, {0, 0}, kAllFlags);
+  window.size = {1200, 800};
+  store.on_resized(window, window.size, kAllFlags);
+  store.on_close_requested(window, kAllFlags);
+  EXPECT_EQ(store.snapshot().at("main"), (WindowState{1200, 800, 50, 60, 5, 6, false, true, false, true}));
+
+  // A window with no record yet is recorded with no position.
+  Store fresh;
+  FakeWindow first;
+  first.position_known = false;
+  ASSERT_TRUE(fresh.restore(first, kAllFlags));
+  EXPECT_EQ(fresh.snapshot().at("main"), (WindowState{800, 600, 0, 0, 0, 0, false, true, true, false}));
+}
+
 }  // namespace
 
 namespace {
