@@ -132,8 +132,7 @@ support::Result<> hand_over(const ServiceNames& names, const std::vector<std::st
 }
 
 bool hand_over_to_running_instance(const ServiceNames& names, const std::vector<std::string>& argv,
-                                   const std::string& cwd, const std::string& activation_token,
-                                   HandOverLimits limits) {
+                                   const std::string& cwd, const std::string& activation_token, HandOverLimits limits) {
   // The connection dispatches its signals on a context of this call's own.
   const support::GMainContextPtr context(g_main_context_new());
   g_main_context_push_thread_default(context.get());

@@ -39,12 +39,11 @@ struct HandOverLimits {
   std::chrono::milliseconds next_owner{10'000};
 };
 
-// The launcher's hand-over, offering `activation_token` as hand_over does. True once a running instance has the arguments: it answered, or
-// it did not answer within the limit and has the call waiting. An instance that refuses
-// (it is ending) or goes away mid-call makes the launch wait for the name to change hands and
-// try again, so the launch is neither lost with it nor starts a second application beside
-// it. False when nothing owns the name, there is no bus, or the name did not change hands
-// in time: the launch then runs the application, whose own guard decides.
+// The launcher's hand-over, offering `activation_token` as hand_over does. True once a running instance has the
+// arguments: it answered, or it did not answer within the limit and has the call waiting. An instance that refuses (it
+// is ending) or goes away mid-call makes the launch wait for the name to change hands and try again, so the launch is
+// neither lost with it nor starts a second application beside it. False when nothing owns the name, there is no bus, or
+// the name did not change hands in time: the launch then runs the application, whose own guard decides.
 bool hand_over_to_running_instance(const ServiceNames& names, const std::vector<std::string>& argv,
                                    const std::string& cwd, const std::string& activation_token,
                                    HandOverLimits limits = {});

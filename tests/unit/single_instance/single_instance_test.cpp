@@ -54,14 +54,16 @@ struct Instance {
   explicit Instance(std::string identifier = kIdentifier, std::chrono::milliseconds callback_time = {},
                     std::function<void(wick::App&)> while_serving = {})
       : app(context_for(std::move(identifier)), {"/usr/bin/vantle-desktop"}) {
-    auto owned = std::make_unique<single_instance::SingleInstancePlugin>(
-        [this, callback_time, while_serving](wick::App& handle, std::vector<std::string> argv, std::string cwd) {
-          EXPECT_EQ(&handle, &app);
-          std::this_thread::sleep_for(callback_time);
-          if (while_serving) while_serving(handle);
-          std::lock_guard guard(lock);
-          received.push_back({std::move(argv), std::move(cwd), std::this_thread::get_id(), app.take_activation_token()});
-        });
+    auto owned = std::make_unique<single_instance::SingleInstancePlugin>([this, callback_time, while_serving](
+                                                                             wick::App& handle,
+                                                                             std::vector<std::string> argv,
+                                                                             std::string cwd) {
+      EXPECT_EQ(&handle, &app);
+      std::this_thread::sleep_for(callback_time);
+      if (while_serving) while_serving(handle);
+      std::lock_guard guard(lock);
+      received.push_back({std::move(argv), std::move(cwd), std::this_thread::get_id(), app.take_activation_token()});
+    });
     plugin = owned.get();
     app.add_plugin(std::move(owned));
     setup = app.set_up_plugins();
