@@ -95,7 +95,8 @@ class App {
   Events events_;
   Trays trays_{context_.config.identifier};
   std::shared_ptr<Notifications> notifications_ =
-      std::make_shared<Notifications>(context_.config.product_name, context_.config.identifier);
+      std::make_shared<Notifications>(context_.config.product_name, context_.config.identifier,
+                                      [this](std::string token) { hold_activation_token(std::move(token)); });
   std::vector<std::unique_ptr<Plugin>> plugins_;
   mutable std::mutex windows_lock_;
   std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;

@@ -142,11 +142,24 @@ void Notifications::on_signal(std::string_view name, GVariant* parameters) {
     std::uint32_t id = 0;
     const char* key = nullptr;
     g_variant_get(parameters, "(u&s)", &id, &key);
-    if (auto it = owners_.find(id); it != owners_.end()) it->second(key);
+    auto token = activation_tokens_.extract(id);
+    auto it = owners_.find(id);
+    if (it == owners_.end()) return;
+    // The token is the compositor's proof that the user clicked: a window the action brings
+    // forward presents it. One the action did not use is not left for a later request.
+    if (token) hold_activation_token_(std::move(token.mapped()));
+    it->second(key);
+    if (token) hold_activation_token_({});
+  } else if (name == "ActivationToken" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+    std::uint32_t id = 0;
+    const char* token = nullptr;
+    g_variant_get(parameters, "(u&s)", &id, &token);
+    if (owners_.contains(id)) activation_tokens_[id] = token;
   } else if (name == "NotificationClosed" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
     std::uint32_t id = 0, reason = 0;
     g_variant_get(parameters, "(uu)", &id, &reason);
     owners_.erase(id);
+    activation_tokens_.erase(id);
   }
 }
 

@@ -35,11 +35,16 @@ class Notifications : public std::enable_shared_from_this<Notifications> {
   };
   using OnAction = std::function<void(std::string_view key)>;
   using OnShown = std::function<void(std::uint32_t id)>;
+  // Holds the activation token the service sent for a click (empty: none) for as long as the
+  // click's action runs, so that a window the action brings forward presents it.
+  using HoldActivationToken = std::function<void(std::string token)>;
 
   // `app_name` is how the service names the sender; `desktop_entry` names the app's desktop
   // entry and its icon, which share the application identifier.
-  Notifications(std::string app_name, std::string desktop_entry)
-      : app_name_(std::move(app_name)), desktop_entry_(std::move(desktop_entry)) {}
+  Notifications(std::string app_name, std::string desktop_entry, HoldActivationToken hold_activation_token)
+      : app_name_(std::move(app_name)),
+        desktop_entry_(std::move(desktop_entry)),
+        hold_activation_token_(std::move(hold_activation_token)) {}
   ~Notifications();
   Notifications(const Notifications&) = delete;
   Notifications& operator=(const Notifications&) = delete;
@@ -67,9 +72,12 @@ class Notifications : public std::enable_shared_from_this<Notifications> {
 
   std::string app_name_;
   std::string desktop_entry_;
+  HoldActivationToken hold_activation_token_;
   GDBusConnection* subscribed_ = nullptr;  // the connection the subscription is on
   unsigned subscription_ = 0;
   std::map<std::uint32_t, OnAction> owners_;  // by the service's notification id
+  // What the service sent just before a click's ActionInvoked, by notification id.
+  std::map<std::uint32_t, std::string> activation_tokens_;
   mutable std::mutex calls_lock_;
   std::set<const GDBusMessage*> calls_;  // this service's calls not yet answered; each held
 };
