@@ -1,5 +1,6 @@
 #include "browsing/engine_notifications.h"
 
+#include "browsing/notification_rate.h"
 #include "browsing/notify_rewrite.h"
 #include "support/gobject_ptr.h"
 #include "support/log.h"
@@ -29,6 +30,10 @@ struct EngineNotifications::Calls {
   const std::function<void()> on_click;
   std::mutex lock;
   std::set<std::uint32_t> serials;  // of the engine's Notify calls still without a reply
+  // A worker may notify as often as a page of its origin: the engine lets workers of the app's
+  // origin alone show notifications, so they share one budget. What comes faster is dropped
+  // before it reaches the service; the engine's call then goes unanswered, as with no service.
+  NotificationRate rate;
 
   // On the connection's worker thread, for every message in and out.
   GDBusMessage* filter(GDBusMessage* message, bool incoming) {
@@ -37,6 +42,15 @@ struct EngineNotifications::Calls {
       auto arguments = as_app_notification(g_dbus_message_get_body(message), notifications->app_name(),
                                            notifications->desktop_entry());
       if (!arguments) return message;
+      {
+        std::lock_guard guard(lock);
+        if (!rate.take_turn("service worker", g_get_monotonic_time())) {
+          support::log::lib().info("dropped a service worker's notification: more than {} in {} s",
+                                   NotificationRate::kBurst, NotificationRate::kWindow / 1'000'000);
+          g_object_unref(message);
+          return nullptr;
+        }
+      }
       // The message is locked once sent; the copy keeps its serial, so the reply still finds it.
       support::GErrorPtr error;
       GDBusMessage* copy = g_dbus_message_copy(message, support::out(error));

@@ -1,5 +1,7 @@
 #include "browsing/notify_rewrite.h"
 
+#include "support/notification_text.h"
+
 #include <string>
 
 namespace browsing {
@@ -36,9 +38,12 @@ support::GVariantPtr as_app_notification(GVariant* arguments, std::string_view a
   g_variant_iter_free(hints);
   g_variant_builder_add(&hint_list, "{sv}", "desktop-entry", g_variant_new_string(entry.c_str()));
 
+  // The worker's text is the page's, under the same rules as the page's own notifications.
+  const auto title = support::notification_summary(summary);
+  const auto text = support::notification_body(body);
   return support::GVariantPtr(
       g_variant_ref_sink(g_variant_new("(susssasa{sv}i)", std::string(app_name).c_str(), replaces, entry.c_str(),
-                                       summary, body, &action_list, &hint_list, timeout)));
+                                       title.c_str(), text.c_str(), &action_list, &hint_list, timeout)));
 }
 
 }  // namespace browsing

@@ -2,7 +2,8 @@
 // A desktop notification that the engine sends by itself, made the app's own: the arguments
 // of its call to the notification service (org.freedesktop.Notifications.Notify) get the
 // app's name, its icon and desktop entry (one identifier names both) and "Open" on the click
-// action, as the notifications the app shows itself have.
+// action, as the notifications the app shows itself have, and its text is held to the same
+// rules (cut to length, markup escaped).
 #include "support/gobject_ptr.h"
 
 #include <glib.h>

@@ -4,6 +4,7 @@
 #include "shell/ui_thread.h"
 #include "support/gobject_ptr.h"
 #include "support/log.h"
+#include "support/notification_text.h"
 
 namespace wick {
 namespace {
@@ -47,23 +48,6 @@ void Notifications::subscribe(GDBusConnection* connection) {
       this, nullptr);
 }
 
-namespace {
-
-// A notification's text comes from pages and servers: a bubble shows a few lines, and a
-// service keeps what it is sent. Longer text is cut at a character, with an ellipsis.
-constexpr glong kSummaryChars = 200;
-constexpr glong kBodyChars = 1000;
-
-std::string bounded(const std::string& text, glong max_chars) {
-  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) ||
-      g_utf8_strlen(text.c_str(), -1) <= max_chars)
-    return text;
-  const char* end = g_utf8_offset_to_pointer(text.c_str(), max_chars - 1);
-  return std::string(text.c_str(), end) + "…";
-}
-
-}  // namespace
-
 void Notifications::show(const Message& message, OnAction on_action, OnShown on_shown) {
   GVariantBuilder action_list;
   g_variant_builder_init(&action_list, G_VARIANT_TYPE("as"));
@@ -76,12 +60,12 @@ void Notifications::show(const Message& message, OnAction on_action, OnShown on_
   if (!message.category.empty())
     g_variant_builder_add(&hints, "{sv}", "category", g_variant_new_string(message.category.c_str()));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(desktop_entry_.c_str()));
-  const auto summary = bounded(message.summary, kSummaryChars);
-  const support::GChars escaped(g_markup_escape_text(bounded(message.body, kBodyChars).c_str(), -1));
+  const auto summary = support::notification_summary(message.summary);
+  const auto body = support::notification_body(message.body);
   auto call = support::GRef<GDBusMessage>::adopt(g_dbus_message_new_method_call(kService, kPath, kInterface, "Notify"));
   g_dbus_message_set_body(call.get(),
                           g_variant_new("(susssasa{sv}i)", app_name_.c_str(), message.replaces, desktop_entry_.c_str(),
-                                        summary.c_str(), escaped.get(), &action_list, &hints, -1));
+                                        summary.c_str(), body.c_str(), &action_list, &hints, -1));
   with_connection([weak = weak_from_this(), call = std::move(call), on_action = std::move(on_action),
                    on_shown = std::move(on_shown)](GDBusConnection* connection) mutable {
     if (auto self = weak.lock()) self->send(connection, call.get(), std::move(on_action), std::move(on_shown));

@@ -28,7 +28,11 @@ self.addEventListener('fetch', e => {
     e.respondWith(fetch(e.request));
   }
 });
-self.addEventListener('message', e => self.registration.showNotification('from-sw', {body: 'sw body'}));
+self.addEventListener('message', e => {
+  if (e.data !== 'flood') return self.registration.showNotification('from-sw', {body: 'sw body'});
+  for (let i = 0; i < 300; i++)
+    self.registration.showNotification('flood ' + i, {body: "<b>sw</b> <a href='file:///etc'>body</a>"});
+});
 self.addEventListener('notificationclick', e => e.waitUntil(fetch('/report?clicked:' + e.notification.title)));
 """
 
@@ -126,6 +130,19 @@ class ServiceWorkerTest(PageTestCase):
 
         self.click_brings_the_window_back(notifications, window, "clicked:from-sw")
         self.quit(app)
+
+    def test_a_flood_of_worker_notifications_keeps_the_pages_rate_and_its_markup_is_text(self):
+        self.server.routes["/"] = lambda req: (200, {}, with_service_worker("registration.active.postMessage('flood');"))
+        notifications = NotificationService(self.bus.address)
+        self.addCleanup(notifications.close)
+        app, _ = self.start()
+        self.wait_for_line(app, "dropped a service worker's notification: more than 3 in 5 s")
+        wait_for(lambda: len(notifications.lines) == 4, what="the three notifications within the rate")
+        self.quit(app)
+        self.assertEqual(len(notifications.lines), 4)
+        self.assertEqual(notifications.lines[1],
+                         f"notify 1 Vantle|{harness.IDENTIFIER}|flood 0|&lt;b&gt;sw&lt;/b&gt; "
+                         "&lt;a href=&apos;file:///etc&apos;&gt;body&lt;/a&gt;|default,Open")
 
     def test_a_navigation_the_worker_fails_shows_no_offline_page(self):
         self.server.routes["/"] = lambda req: (200, {}, with_service_worker("location.href = '/inbox';"))
