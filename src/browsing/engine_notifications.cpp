@@ -81,7 +81,7 @@ struct EngineNotifications::Calls {
   }
 };
 
-EngineNotifications::EngineNotifications(std::shared_ptr<wick::Notifications> notifications,
+EngineNotifications::EngineNotifications(const std::shared_ptr<wick::Notifications>& notifications,
                                          std::function<void()> on_click)
     : calls_(std::make_shared<Calls>(notifications, std::move(on_click))) {
   notifications->with_connection([this, alive = std::weak_ptr<Calls>(calls_)](GDBusConnection* bus) {

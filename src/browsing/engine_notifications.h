@@ -20,7 +20,7 @@ namespace browsing {
 class EngineNotifications {
  public:
   // `on_click` runs on the UI thread, which constructs this, when the user clicks one.
-  EngineNotifications(std::shared_ptr<wick::Notifications> notifications, std::function<void()> on_click);
+  EngineNotifications(const std::shared_ptr<wick::Notifications>& notifications, std::function<void()> on_click);
   ~EngineNotifications();
   EngineNotifications(const EngineNotifications&) = delete;
   EngineNotifications& operator=(const EngineNotifications&) = delete;

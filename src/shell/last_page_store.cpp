@@ -68,11 +68,12 @@ support::GRef<GdkPixbuf> decode_bounded(int file, int max_width, int max_height)
   auto loader = support::GRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
   if (!loader || !gdk_pixbuf_loader_write(loader.get(), head.data(), head.size(), nullptr)) return {};
   std::uint64_t read_so_far = head.size();
-  std::array<unsigned char, 64 * 1024> buffer{};
+  std::array<unsigned char, std::size_t{64} * 1024> buffer{};
   for (;;) {
     const auto n = ::read(file, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || (read_so_far += static_cast<std::uint64_t>(n)) > limit) {
+    if (n > 0) read_so_far += static_cast<std::uint64_t>(n);
+    if (n < 0 || read_so_far > limit) {
       gdk_pixbuf_loader_close(loader.get(), nullptr);
       return {};
     }

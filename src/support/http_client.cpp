@@ -20,7 +20,7 @@ namespace {
 
 // Large bodies (update packages) are read in large pieces: fewer reads from the socket and
 // fewer calls into the body handler.
-constexpr std::size_t kReceiveBufferSize = 256 * 1024;
+constexpr std::size_t kReceiveBufferSize = std::size_t{256} * 1024;
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -234,7 +234,7 @@ Outcome<Head> Client::send(const Request& request, const Handlers& handlers) con
       continue;
     }
 
-    const Head head = head_of(message.get(), uri.get());
+    Head head = head_of(message.get(), uri.get());
     if (handlers.on_head && handlers.on_head(head) == Flow::stop) return head;
     const auto buffer = std::make_unique_for_overwrite<char[]>(kReceiveBufferSize);
     while (true) {
