@@ -237,13 +237,20 @@ Outcome<Head> Client::send(const Request& request, const Handlers& handlers) con
     Head head = head_of(message.get(), uri.get());
     if (handlers.on_head && handlers.on_head(head) == Flow::stop) return head;
     const auto buffer = std::make_unique_for_overwrite<char[]>(kReceiveBufferSize);
+    std::uint64_t received = 0;
     while (true) {
       const gssize got =
           g_input_stream_read(stream.get(), buffer.get(), kReceiveBufferSize, cancellable.get(), out(error));
       if (got < 0)
         return std::unexpected(
             Failure{Stage::body, fmt::format("error reading response body: {}", failure_text(error, deadline))});
+      // A connection that ends before the announced length is a cut body, not a short one.
+      if (got == 0 && head.content_length && received < *head.content_length)
+        return std::unexpected(
+            Failure{Stage::body, fmt::format("error reading response body: the connection ended after {} of {} bytes",
+                                             received, *head.content_length)});
       if (got == 0) return head;
+      received += static_cast<std::uint64_t>(got);
       if (handlers.on_chunk &&
           handlers.on_chunk(std::string_view(buffer.get(), static_cast<std::size_t>(got))) == Flow::stop)
         return head;

@@ -113,8 +113,9 @@ TEST(LinkEvent, SameLinkTwiceNavigatesTwice) {
 
 namespace {
 
-// The running app's side of later launches: the real set-up hook's link listener, the deep-link
-// plugin with the `vantle` scheme, and a fake main window. The hook runs once per process.
+// The running app's side of later launches: the set-up hook, the link listener the program
+// installs before its loop, the deep-link plugin with the `vantle` scheme, and a fake main
+// window. The hook runs once per process.
 TEST(HandOver, EachLinkLoadsOnceWhicheverRoadsItTakes) {
   context::GeneratedContext context = context_with_main_window();
   context.config.plugins["deep-link"] = nlohmann::json::parse(R"({"desktop": {"schemes": ["vantle"]}})");
@@ -122,6 +123,7 @@ TEST(HandOver, EachLinkLoadsOnceWhicheverRoadsItTakes) {
   auto window = std::make_shared<fakes::FakeWindow>();
   app.add_window(window);
   ASSERT_TRUE(vantle::setup(app));  // before the plugin, so no scheme is registered with the desktop
+  app.events().listen("deep-link://new-url", {}, [&app](const wick::Event& e) { vantle::on_deep_link_event(app, e); });
   app.add_plugin(std::make_unique<deep_link::DeepLinkPlugin>());
   ASSERT_TRUE(app.set_up_plugins());
 

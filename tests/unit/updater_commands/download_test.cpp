@@ -3,8 +3,10 @@
 #include "updater/download.h"
 
 #include "signing.h"
+#include "support/ascii.h"
 
 #include <sys/resource.h>
+#include <algorithm>
 
 #include <csignal>
 
@@ -55,8 +57,6 @@ TEST(Download, BodiesAndTheAnnouncedLength) {
        thousand + thousand + thousand, 3000},
       {"/chunked", answer({"HTTP/1.1 200 OK", "Transfer-Encoding: chunked"}, {"hel", "lo"}, true), hello, std::nullopt},
       {"/plus", answer({"HTTP/1.1 200 OK", "Content-Length: +5"}, {hello}), hello, 5},
-      // The client frames the body by the leading digits; the value is still not a number.
-      {"/suffix", answer({"HTTP/1.1 200 OK", "Content-Length: 5x"}, {hello}), hello, std::nullopt},
       {"/huge", answer({"HTTP/1.1 200 OK", "Content-Length: 99999999999999999999999"}, {hello}), hello, std::nullopt},
       {"/grown", answer({"HTTP/1.1 200 OK", "Transfer-Encoding: chunked"}, pieces, true), grown, std::nullopt},
       {"/empty", answer({"HTTP/1.1 200 OK", "Content-Length: 0"}, {}), "", 0},
@@ -89,6 +89,7 @@ TEST(Download, FailuresAndWhichCallbacksRanBefore) {
        {{"head", {"HTTP/1.1 200 OK", "Content-Length: 1000"}}, {"pieces", {std::string(500, 'x')}}, {"cut", true}}},
       // Without a usable length the body cannot be framed: the client refuses the answer.
       {"/garbage", answer({"HTTP/1.1 200 OK", "Content-Length: abc"}, {"hello"})},
+      {"/suffix", answer({"HTTP/1.1 200 OK", "Content-Length: 5x"}, {"hello"})},
   });
   const auto good = key.sign("hello");
   auto tampered_comment = support::base64::decode(good).value();
@@ -106,6 +107,8 @@ TEST(Download, FailuresAndWhichCallbacksRanBefore) {
        "`Download request failed with status: 599 <unknown status code>`", 0, false},
       {"cut mid-way", "/cut", good, key.public_key_text(), "error reading response body: *", 0, true},
       {"Content-Length not a number", "/garbage", good, key.public_key_text(), "error sending request for url*", 0,
+       false},
+      {"Content-Length with a suffix", "/suffix", good, key.public_key_text(), "error sending request for url*", 0,
        false},
       {"signature not Base64", "/ok", "not base64!", key.public_key_text(), "*", 1, true},
       {"other key", "/ok", other_key.sign("hello"), key.public_key_text(),
@@ -158,7 +161,7 @@ TEST(Download, HeadersOfTheUpdateOrTheReplacementList) {
   using Headers = std::vector<support::http::Header>;
   struct Case {
     std::optional<Headers> replacement;
-    std::vector<std::pair<std::string, std::string>> expected;  // besides Host and User-Agent
+    std::vector<std::pair<std::string, std::string>> expected;  // besides Host, User-Agent and Connection
   };
   const std::vector<Case> cases{
       {std::nullopt, {{"X-From-Check", "1"}, {"Accept", "application/octet-stream"}}},
@@ -174,9 +177,16 @@ TEST(Download, HeadersOfTheUpdateOrTheReplacementList) {
     const auto request = server.requests().at(i);
     for (const auto& h : request["headers"]) {
       const auto name = h.at(0).get<std::string>();
-      if (name != "Host" && name != "User-Agent") sent.emplace_back(name, h.at(1).get<std::string>());
+      if (name != "Host" && name != "User-Agent" && name != "Connection")
+        sent.emplace_back(support::ascii_lower(name), h.at(1).get<std::string>());
     }
-    EXPECT_EQ(sent, cases[i].expected);
+    // The HTTP library orders and spells the names as it likes (they are case-insensitive):
+    // which are sent, and each value, is what counts.
+    auto expected = cases[i].expected;
+    for (auto& [name, value] : expected) name = support::ascii_lower(name);
+    std::ranges::sort(sent);
+    std::ranges::sort(expected);
+    EXPECT_EQ(sent, expected);
   }
 }
 

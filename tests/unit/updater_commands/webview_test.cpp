@@ -5,6 +5,7 @@
 #include "bridge/webview_harness.h"
 #include "signing.h"
 #include "support/scoped_env.h"
+#include "unit/updater_install/test_packages.h"
 #include "updater/plugin.h"
 
 #include <fmt/format.h>
@@ -16,8 +17,9 @@ namespace {
 using nlohmann::json;
 using wick::bridge::harness::BridgeWebview;
 
-// Looks like a Debian package, the kind this build installs.
-const std::string kPackage = "!<arch>\ndebian-binary   " + std::string(3000, 'p');
+// A Debian package, the kind this build installs, of the version the manifest offers; its
+// control member is not compressed, so that the package is text the test server can serve.
+const std::string kPackage = updater_test::deb_declaring("2.0.0", updater_test::Compression::none);
 
 class UpdaterFromPage : public ::testing::Test {
  protected:
@@ -63,8 +65,16 @@ class UpdaterFromPage : public ::testing::Test {
       return JSON.stringify({ result, events, texts: events.map((e) => JSON.stringify(e)) }))");
   }
 
+  // The package is no text: the test server sends it from a file.
+  static std::filesystem::path package_file(const loopback::TempDir& dir) {
+    const auto file = dir.path() / "package.deb";
+    write_file(file, kPackage);
+    return file;
+  }
+
   const SigningKey key_;
-  loopback::HttpsServer package_server_{json{{"/pkg", {{"body", kPackage}}}}};
+  loopback::TempDir package_dir_;
+  loopback::HttpsServer package_server_{json{{"/pkg", {{"body_file", package_file(package_dir_).string()}}}}};
   const json manifest_ = {{"version", "2.0.0"},
                           {"notes", "fixes"},
                           {"pub_date", "2024-05-01T12:30:00.250+02:00"},

@@ -28,7 +28,7 @@ using updater_test::write_file;
 
 // An AppImage's version is not read (only Debian and RPM packages declare theirs where the
 // updater looks), so the offer plays no part here.
-const updater::Offer kOffer{};
+const updater::Offer kAnyOffer{};
 
 mode_t mode_of(const std::filesystem::path& path) {
   struct stat info {};
@@ -77,7 +77,7 @@ TEST_F(AppImage, TakesTheFirstAppImageFileFromAnArchiveWithItsModeAndTime) {
                                 {"d.AppImage/", ""},
                                 {"usr/bin/new.AppImage", "new AppImage"},
                                 {"later.AppImage", "later"}});
-  auto installed = updater::install(PackageKind::appimage, package, target_, kOffer);
+  auto installed = updater::install(PackageKind::appimage, package, target_, kAnyOffer);
   ASSERT_TRUE(installed) << installed.error().message;
   EXPECT_EQ(read_file(target_), "new AppImage");
   EXPECT_EQ(mode_of(target_), 0751u);
@@ -89,7 +89,7 @@ TEST_F(AppImage, TakesTheFirstAppImageFileFromAnArchiveWithItsModeAndTime) {
 
 TEST_F(AppImage, AnArchiveWithoutAnAppImageLeavesTheOldOneInPlace) {
   const auto package = archive({{"x.appimage", "lower case"}, {"x.AppImage.tar", "not it"}, {"d.AppImage/", ""}});
-  auto installed = updater::install(PackageKind::appimage, package, target_, kOffer);
+  auto installed = updater::install(PackageKind::appimage, package, target_, kAnyOffer);
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error().message, "binary for the current target not found in the archive");
   EXPECT_EQ(read_file(target_), "old AppImage");
@@ -102,7 +102,7 @@ TEST_F(AppImage, ABareFileReplacesTheTargetAndKeepsItsModeBits) {
     auto installed = updater::install(kind,
                                       "\x7F"
                                       "ELF new AppImage",
-                                      target_, kOffer);
+                                      target_, kAnyOffer);
     ASSERT_TRUE(installed) << installed.error().message;
     EXPECT_EQ(read_file(target_),
               "\x7F"
@@ -113,7 +113,8 @@ TEST_F(AppImage, ABareFileReplacesTheTargetAndKeepsItsModeBits) {
 }
 
 TEST_F(AppImage, AMissingTargetFailsWithTheSystemText) {
-  auto installed = updater::install(PackageKind::appimage, "new", target_.parent_path() / "missing.AppImage", kOffer);
+  auto installed =
+      updater::install(PackageKind::appimage, "new", target_.parent_path() / "missing.AppImage", kAnyOffer);
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error().message, "No such file or directory");
 }
@@ -135,7 +136,7 @@ TEST_F(AppImage, RefusesWhenNoTemporaryDirectoryIsOnTheTargetsFileSystem) {
     if (::mount(target_.c_str(), mounted_target.c_str(), nullptr, MS_BIND, nullptr) != 0) ::_exit(77);
     ::setenv("TMPDIR", (mount_point / "tmp").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (mount_point / "tmp").c_str(), 1);
-    auto installed = updater::install(PackageKind::appimage, "new", mounted_target, kOffer);
+    auto installed = updater::install(PackageKind::appimage, "new", mounted_target, kAnyOffer);
     const bool right = !installed &&
                        installed.error().message == "temp directory is not on the same mount point as the AppImage" &&
                        std::filesystem::is_empty(mount_point / "tmp");

@@ -23,7 +23,7 @@ using updater_test::write_file;
 
 const std::string kDeb = updater_test::deb_declaring("9.9.9");
 const std::string kRpm = updater_test::rpm_declaring("9.9.9");
-const updater::Offer kOffer{*support::semver::parse("9.9.9"), *support::semver::parse("0.1.2"), false};
+const updater::Offer kNewerOffer{*support::semver::parse("9.9.9"), *support::semver::parse("0.1.2"), false};
 
 class SystemPackage : public ::testing::Test {
  protected:
@@ -106,7 +106,7 @@ TEST_F(SystemPackage, WalksTheElevationChainUntilOneWaySucceeds) {
     std::filesystem::remove(sandbox_.root() / "calls");
     for (const auto& [program, body] : c.spies) spy(program, body);
 
-    auto installed = updater::install(PackageKind::deb, kDeb, target(), kOffer);
+    auto installed = updater::install(PackageKind::deb, kDeb, target(), kNewerOffer);
     if (c.error.empty())
       EXPECT_TRUE(installed) << c.name << ": " << installed.error().message;
     else
@@ -138,7 +138,7 @@ TEST_F(SystemPackage, RejectsContentOfTheWrongKindBeforeWritingAnything) {
   };
   spy("pkexec", "exit 0");
   for (const auto& c : cases) {
-    auto installed = updater::install(c.kind, c.package, target(), kOffer);
+    auto installed = updater::install(c.kind, c.package, target(), kNewerOffer);
     ASSERT_FALSE(installed);
     EXPECT_EQ(installed.error().message, "invalid updater binary format");
   }
@@ -151,7 +151,7 @@ TEST_F(SystemPackage, APackageOfAnotherVersionThanOfferedInstallsNothing) {
   for (const auto kind : {PackageKind::deb, PackageKind::rpm}) {
     const auto older =
         kind == PackageKind::deb ? updater_test::deb_declaring("0.1.0") : updater_test::rpm_declaring("0.1.0");
-    auto installed = updater::install(kind, older, target(), kOffer);
+    auto installed = updater::install(kind, older, target(), kNewerOffer);
     ASSERT_FALSE(installed);
     EXPECT_EQ(installed.error().message, "the package is version 0.1.0, not the offered 9.9.9");
   }
@@ -162,7 +162,7 @@ TEST_F(SystemPackage, APackageOfAnotherVersionThanOfferedInstallsNothing) {
 TEST_F(SystemPackage, FallsBackToTheNextBaseDirectoryAndFailsWhenNoneWorks) {
   spy("pkexec", keep_package_as("installed"));
   env_.set("TMPDIR", (sandbox_.root() / "missing").string());
-  ASSERT_TRUE(updater::install(PackageKind::rpm, kRpm, target(), kOffer));
+  ASSERT_TRUE(updater::install(PackageKind::rpm, kRpm, target(), kNewerOffer));
   const auto ran = calls();
   ASSERT_EQ(ran.size(), 1u);
   EXPECT_TRUE(std::regex_match(
@@ -171,7 +171,8 @@ TEST_F(SystemPackage, FallsBackToTheNextBaseDirectoryAndFailsWhenNoneWorks) {
   EXPECT_TRUE(updater_test::is_empty_dir(cache_));
 
   env_.set("XDG_CACHE_HOME", (sandbox_.root() / "missing").string());
-  auto installed = updater::install(PackageKind::deb, kDeb, sandbox_.root() / "missing" / "vantle-desktop", kOffer);
+  auto installed =
+      updater::install(PackageKind::deb, kDeb, sandbox_.root() / "missing" / "vantle-desktop", kNewerOffer);
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error().message, "failed to create temporary directory");
 }
@@ -193,7 +194,7 @@ TEST_F(SystemPackage, InstallsARealDebianPackageWithDpkg) {
   env_.set("PATH", bin_.string());
   spy("pkexec", "exec \"$@\" > /dev/null");
 
-  auto installed = updater::install(PackageKind::deb, read_file(deb), target(), kOffer);
+  auto installed = updater::install(PackageKind::deb, read_file(deb), target(), kNewerOffer);
   EXPECT_TRUE(installed) << installed.error().message;
   EXPECT_EQ(read_file("/usr/share/vantle-test-pkg/marker"), "installed\n");
   EXPECT_TRUE(updater_test::is_empty_dir(tmp_));
