@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -151,6 +152,9 @@ class WebviewWindow : public Window, public std::enable_shared_from_this<Webview
     bool framed = false;  // the window manager's frame around the mapped window was measured
   };
   Room fitted_;  // what fit_to_monitor last fitted the window to
+  // The size limits last given to GTK. Giving them again makes GTK ask for the size it last
+  // asked for, which would undo a resize the window manager has just made.
+  std::optional<std::array<int, 5>> size_limits_;  // mask, minimum and maximum width and height
   std::unique_ptr<ShownMenu> menu_bar_;
   GtkWidget* menu_bar_widget_ = nullptr;
 };

@@ -136,7 +136,11 @@ void WebviewWindow::fit_to_monitor() {
     hints.max_height = static_cast<int>(config_.max_height.value_or(G_MAXINT16));
     mask |= GDK_HINT_MAX_SIZE;
   }
-  gtk_window_set_geometry_hints(window_, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  const std::array limits{mask, hints.min_width, hints.min_height, hints.max_width, hints.max_height};
+  if (size_limits_ != limits) {
+    size_limits_ = limits;
+    gtk_window_set_geometry_hints(window_, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  }
   const bool fits = width <= room.width && height <= room.height;
   if (!fits && gtk_window_is_maximized(window_) == FALSE && !has_state(window_, GDK_WINDOW_STATE_FULLSCREEN))
     gtk_window_resize(window_, std::min(width, room.width), std::min(height, room.height));

@@ -69,8 +69,8 @@ class InstanceHandOverTest(AppTestCase):
         first = self.launch()
         [window] = wait_for(lambda: self.window_ids(first.pid), what="visible window")
         self.wait_loaded(first)
-        subprocess.run(["wmctrl", "-i", "-r", window, "-e", "0,260,180,900,640"], check=True)
-        wait_for(lambda: geometry(window) == (260, 180, 900, 640), what="the moved window")
+        subprocess.run(["wmctrl", "-i", "-r", window, "-e", "0,260,180,1100,760"], check=True)
+        wait_for(lambda: geometry(window) == (260, 180, 1100, 760), what=f"the moved window, at {geometry(window)}")
         self.close_window()
         # The moment the name is free the next launch may start: the ending instance is held
         # there, before it has finished, and the launch must find the state already written.
@@ -80,10 +80,10 @@ class InstanceHandOverTest(AppTestCase):
         try:
             state = json.loads(open(os.path.join(self.home, "config", harness.IDENTIFIER,
                                                  ".window-state.json")).read())["main"]
-            self.assertEqual((state["x"], state["y"], state["width"], state["height"]), (260, 180, 900, 640))
+            self.assertEqual((state["x"], state["y"], state["width"], state["height"]), (260, 180, 1100, 760))
             second = self.launch()
             [reopened] = wait_for(lambda: self.window_ids(second.pid), what="the next instance's window")
-            wait_for(lambda: geometry(reopened) == (260, 180, 900, 640),
+            wait_for(lambda: geometry(reopened) == (260, 180, 1100, 760),
                      what=f"the written place, have {geometry(reopened)}")
         finally:
             if first.poll() is None:
