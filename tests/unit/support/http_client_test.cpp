@@ -131,7 +131,8 @@ TEST(HttpClient, BodiesArriveAsSentWithoutDecoding) {
   ASSERT_TRUE(fetched) << fetched.error().message;
   EXPECT_EQ(fetched->body, "gzip?");
   std::map<std::string, std::string> headers;
-  for (const auto& h : server.requests().at(0)["headers"]) headers[h[0]] = h[1];
+  const auto requests = server.requests();
+  for (const auto& h : requests.at(0)["headers"]) headers[h[0]] = h[1];
   EXPECT_EQ(headers.count("Accept-Encoding"), 0u);
 }
 

@@ -338,6 +338,14 @@ long peak_kib() {
 }
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// How much a failed check may grow the process: a few buffers of the HTTP library. Under
+// AddressSanitizer freed memory is held back for a while and every block carries guards.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kCheckGrowthKib = 96 * 1024;
+#else
+constexpr long kCheckGrowthKib = 16 * 1024;
+#endif
+
 TEST(Check, AManifestOverTheLimitFailsTheCheckWithoutBeingHeld) {
   const std::string large(updater::kMostManifestBytes + 1, ' ');
   const std::string at_the_limit =
@@ -353,7 +361,7 @@ TEST(Check, AManifestOverTheLimitFailsTheCheckWithoutBeingHeld) {
         error_of(check({server.url(path), server.url("/at-the-limit.json")}, {.timeout = std::chrono::seconds(60)})),
         "the update manifest is larger than 1 MiB")
         << path;
-    EXPECT_LT(peak_kib() - before, 16 * 1024) << path;
+    EXPECT_LT(peak_kib() - before, kCheckGrowthKib) << path;
   }
   EXPECT_TRUE(*check({server.url("/at-the-limit.json")}));
 }
