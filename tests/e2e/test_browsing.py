@@ -340,12 +340,15 @@ function save() {
   a.remove();
 }
 function report(what) { fetch('/event?' + encodeURIComponent(what)); }
-// The engine keeps only the last of several blob downloads started in one turn: the click's
-// five come a turn apart.
+// The engine keeps only the last of several blob downloads started in one turn: each of the
+// click's five starts once the server has the report of the one before.
+function saveAndReport(left) {
+  save();
+  if (left > 1) fetch('/saved').then(() => saveAndReport(left - 1));
+}
 document.addEventListener('click', e => {
   if (!e.isTrusted) return;  // a link's own click() bubbles here too
-  save();
-  for (let i = 1; i < 5; ++i) setTimeout(save, 200 * i);
+  saveAndReport(5);
   report('click');
 });
 for (const type of ['keydown', 'keyup'])
