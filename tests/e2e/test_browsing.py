@@ -340,15 +340,12 @@ function save() {
   a.remove();
 }
 function report(what) { fetch('/event?' + encodeURIComponent(what)); }
-// The engine keeps only the last of several blob downloads started in one turn: each of the
-// click's five starts once the server has the report of the one before.
-function saveAndReport(left) {
-  save();
-  if (left > 1) fetch('/saved').then(() => saveAndReport(left - 1));
-}
+// The engine keeps only the last of several blob downloads started in one turn: the click's
+// five come a turn apart.
 document.addEventListener('click', e => {
   if (!e.isTrusted) return;  // a link's own click() bubbles here too
-  saveAndReport(5);
+  save();
+  for (let i = 1; i < 5; ++i) setTimeout(save, 200 * i);
   report('click');
 });
 for (const type of ['keydown', 'keyup'])
