@@ -80,12 +80,6 @@ bool View::shows_stand_in_page() const {
   return std::ranges::any_of(handlers_, [](const auto& handler) { return handler && handler->shows_stand_in_page(); });
 }
 
-bool View::handed_back(const GdkEventKey& event) {
-  // The engine hands back a copy of the very event: same time, same key.
-  const KeySeen seen{event.time, event.hardware_keycode};
-  return std::exchange(last_key_, seen) == seen;
-}
-
 bool View::handle_key(const GdkEventKey& event) {
   return first(false, [&](ViewHandler& h) { return h.on_key(*this, event); });
 }
@@ -245,12 +239,14 @@ void View::connect() {
       });
   // The page sees each key first: the engine hands it back to GTK when the page left it alone,
   // and it then reaches the window, which offers it to the handlers (handle_key).
-  connect<gboolean(GtkWidget*, GdkEventKey*)>(view_, "key-press-event", [this](GtkWidget*, GdkEventKey* event) {
-    if (handed_back(*event)) return FALSE;
-    const bool taken = first(false, [&](ViewHandler& h) { return h.on_key_pressed(*this, *event); });
-    if (!taken) activation_.key_pressed(*event, UserActivation::Clock::now());
-    return static_cast<gboolean>(taken);
-  });
+  connect<gboolean(GtkWidget*, GdkEventKey*)>(
+      view_, "key-press-event", [this](GtkWidget*, GdkEventKey* event) -> gboolean {
+        if (keys_at_page_.handed_back(*event)) return FALSE;
+        if (first(false, [&](ViewHandler& h) { return h.on_key_pressed(*this, *event); })) return TRUE;
+        activation_.key_pressed(*event, UserActivation::Clock::now());
+        keys_at_page_.passed(*event);
+        return FALSE;
+      });
   connect<gboolean(GtkWidget*, GdkEventKey*)>(view_, "key-release-event", [this](GtkWidget*, GdkEventKey* event) {
     activation_.key_released(*event);
     return FALSE;

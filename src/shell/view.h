@@ -4,6 +4,7 @@
 // extensions added, in the order of their stage (shell/view_handler.h), computing what the
 // engine says about a navigation once for all of them. The engine view owns it: it goes with
 // the view, after the view's signals are gone. UI thread only.
+#include "shell/passed_keys.h"
 #include "shell/user_activation.h"
 #include "shell/view_handler.h"
 
@@ -87,9 +88,6 @@ class View {
   // a row); a navigation that is not the shell's ends them all, a redirect leaves them.
   bool take_shell_navigation(std::string_view uri, bool redirect);
   Decision decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
-  // Whether `event` is a key press the view saw already, which the engine hands back to GTK
-  // once the page has left it alone: it gives no second activation.
-  bool handed_back(const GdkEventKey& event);
   GtkWidget* create(WebKitNavigationAction* action);
 
   WebKitWebView* view_;
@@ -99,12 +97,7 @@ class View {
   std::string committed_uri_;
   std::vector<std::string> shell_navigations_;  // what the shell has just asked the view to load
   UserActivation activation_;
-  struct KeySeen {
-    guint32 time = 0;
-    guint16 keycode = 0;
-    bool operator==(const KeySeen&) const = default;
-  };
-  KeySeen last_key_;  // the last key press the view saw, before the page
+  PassedKeys keys_at_page_;
   static constexpr std::size_t kStages = static_cast<std::size_t>(Stage::last_page) + 1;
   std::array<std::unique_ptr<ViewHandler>, kStages> handlers_;
 };

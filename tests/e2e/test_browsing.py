@@ -348,10 +348,12 @@ document.addEventListener('click', e => {
   for (let i = 1; i < 5; ++i) setTimeout(save, 200 * i);
   report('click');
 });
+// A page's navigation cancels a download it started in the same turn: Escape's release
+// tries the desktop's opener instead.
 for (const type of ['keydown', 'keyup'])
   document.addEventListener(type, e => {
-    save();
-    if (e.key === 'Escape') location = 'mailto:escape@example.com';
+    if (type === 'keyup' && e.key === 'Escape') location = 'mailto:escape@example.com';
+    else save();
     report([type, e.key, e.repeat].join(':'));
   });
 </script></body></html>"""
@@ -586,8 +588,6 @@ class DownloadsTest(BrowsingTestCase):
         self.assertEqual(app.finish(), 0)
         self.assertEqual(len(self.saved_lines(app)), 1)
 
-    @unittest.skip("a download the page starts on an Escape a second after a used click is saved unasked; "
-                   "the activation's source is not found yet")
     def test_a_press_saves_one_file_and_escape_modifiers_and_repeats_save_none(self):
         self.server.routes["/"] = lambda req: (200, {}, PRESSES_PAGE)
         app, window = self.start()
@@ -597,20 +597,24 @@ class DownloadsTest(BrowsingTestCase):
         # Escape, a lone modifier and a held key's repeats give no activation. Zoom keys are
         # off, so Ctrl+0 is the page's: its 0 gives one, as any key the page sees does.
         subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
-        subprocess.run(["xdotool", "key", "Escape", "ctrl+0"], check=True)
-        wait_for(lambda: any(e.startswith("keyup:Control:") for e in self.events()), what="the shortcut's release")
+        # Each key once the page has taken the one before: the app gives a press's activation
+        # as it passes the press on, and a page still busy with an earlier key would spend it there.
+        subprocess.run(["xdotool", "keydown", "Escape"], check=True)
+        wait_for(lambda: self.decided(app) == 6, what="the Escape's download decided")
+        subprocess.run(["xdotool", "keyup", "Escape"], check=True)
+        self.wait_for_line(app, "refused mailto:escape@example.com")
+        subprocess.run(["xdotool", "key", "ctrl+0"], check=True)
+        wait_for(lambda: {"keyup:Control:false", "keyup:0:false"} <= set(self.events()), what="the shortcut's release")
         subprocess.run(["xdotool", "keydown", "a"], check=True)
         wait_for(lambda: sum(e.startswith("keydown:a:") for e in self.events()) >= 4, what="the held key's repeats")
         subprocess.run(["xdotool", "keyup", "a"], check=True)
         wait_for(lambda: any(e.startswith("keyup:a:") for e in self.events()), what="the key's release")
-        saves = 5 + len(self.events()) - 1  # one at each event, five at the click
+        saves = 5 + len(self.events()) - 2  # one at each event but the click and Escape's release, five at the click
         wait_for(lambda: self.decided(app) == saves, what="every download decided")
         events = self.events()
         # The click's first, the 0's and the held key's first press.
         self.assertEqual(len(self.saved_lines(app)), 3, events)
-        # The Escape's tries at the desktop's opener were refused.
-        wait_for(lambda: sum("refused mailto:escape@example.com" in l for l in app.lines()) == 2,
-                 what="the opener refused twice")
+        # Escape's try at the desktop's opener was refused.
         self.assertEqual(self.spy.calls(), [])
         self.assertEqual(len(os.listdir(self.downloads)), 3)
         self.assertIn("file-0.bin", os.listdir(self.downloads))

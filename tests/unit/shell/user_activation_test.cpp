@@ -1,6 +1,8 @@
 // The user's activation: which presses give one, that the first thing started uses it up,
-// and that it runs out.
+// and that it runs out; and which presses are the page's copies handed back.
 #include "shell/user_activation.h"
+
+#include "shell/passed_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,23 @@ TEST(UserActivation, EscapeModifiersAndRepeatsGiveNone) {
   activation.focus_lost();
   activation.key_pressed(a, t0 + 4s);
   EXPECT_TRUE(activation.take(t0 + 4s));
+}
+
+// A slow page hands presses back after later ones were passed on, and keeps those it handled.
+TEST(PassedKeys, KnowsTheCopiesAPageHandsBackInAnyLag) {
+  PassedKeys passed;
+  auto a = key(GDK_KEY_a, kKeyA), b = key(GDK_KEY_b, kKeyB), escape = key(GDK_KEY_Escape, kEscape);
+  a.time = 10, b.time = 11, escape.time = 12;
+  for (const auto& press : {a, b, escape}) passed.passed(press);
+  EXPECT_TRUE(passed.handed_back(b));  // a was the page's own
+  EXPECT_FALSE(passed.handed_back(a));
+  EXPECT_FALSE(passed.handed_back(b));  // a press comes back once
+  EXPECT_TRUE(passed.handed_back(escape));
+  // The same key pressed again is a new press.
+  a.time = 20;
+  EXPECT_FALSE(passed.handed_back(a));
+  passed.passed(a);
+  EXPECT_TRUE(passed.handed_back(a));
 }
 
 }  // namespace
