@@ -16,9 +16,13 @@ def build_appdir(info, staged, out_dir):
     mark_package_kind(appdir, "appimage")
     shutil.copy(APP_RUN, os.path.join(appdir, "AppRun"))
     os.chmod(os.path.join(appdir, "AppRun"), 0o755)
-    # The image's top level carries the desktop entry and the icon it names.
+    # The image's top level carries the desktop entry and the icon it names. The entry there
+    # also says which version the image is: the updater reads it before it installs an image.
     entry = f"{info.identifier}.desktop"
-    shutil.copy(os.path.join(appdir, "usr", "share", "applications", entry), os.path.join(appdir, entry))
+    with open(os.path.join(appdir, "usr", "share", "applications", entry)) as f:
+        text = f.read()
+    with open(os.path.join(appdir, entry), "w") as f:
+        f.write(text.replace("[Desktop Entry]\n", f"[Desktop Entry]\nX-AppImage-Version={info.version}\n", 1))
     icon = f"{info.identifier}.png"
     shutil.copy(os.path.join(appdir, "usr", "share", "icons", "hicolor", "512x512", "apps", icon),
                 os.path.join(appdir, icon))

@@ -128,6 +128,8 @@ class PackageContentsTest(unittest.TestCase):
         appdir = self.packages["appdir"]
         self.assertTrue(os.access(os.path.join(appdir, "AppRun"), os.X_OK))
         run("desktop-file-validate", os.path.join(appdir, f"{ID}.desktop"))
+        with open(os.path.join(appdir, f"{ID}.desktop")) as f:
+            self.assertIn(f"\nX-AppImage-Version={env.VERSION}\n", f.read())
         self.assertEqual(os.readlink(os.path.join(appdir, ".DirIcon")), f"{ID}.png")
         self.assertEqual(png_size(os.path.join(appdir, f"{ID}.png")), (512, 512))
         for path in FILES:

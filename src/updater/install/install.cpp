@@ -9,7 +9,7 @@ support::Result<void> install(PackageKind kind, std::string_view package, const 
                               const Offer& offer) {
   if (kind == PackageKind::deb || kind == PackageKind::rpm)
     return install_system_package(kind, package, install_target, offer);
-  return replace_appimage(package, install_target);
+  return replace_appimage(package, install_target, offer);
 }
 
 }  // namespace updater

@@ -17,8 +17,6 @@ namespace {
 constexpr std::size_t kMostControlArchive = 4 << 20;
 constexpr std::size_t kMostControlFile = 256 << 10;
 
-constexpr std::string_view kNoVersion = "the package does not say which version it is";
-
 struct ArchiveReadFree {
   void operator()(archive* a) const { archive_read_free(a); }
 };
@@ -152,19 +150,23 @@ support::Result<support::semver::Version> semver_of_package_version(std::string_
   return support::semver::parse(semver);
 }
 
-support::Result<void> check_declared_version(PackageKind kind, std::string_view package, const Offer& offer) {
-  auto text = declared_version(kind, package);
-  if (!text) return support::error_of(text);
+support::Result<void> check_version(std::string_view declared, const Offer& offer) {
   const auto offered = offer.version.to_string();
-  auto declared = semver_of_package_version(*text);
-  if (!declared || *declared != offer.version)
-    return support::fail(fmt::format("the package is version {}, not the offered {}", *text, offered));
+  auto version = semver_of_package_version(declared);
+  if (!version || *version != offer.version)
+    return support::fail(fmt::format("the package is version {}, not the offered {}", declared, offered));
   if (offer.allow_downgrades && offer.version == offer.running)
     return support::fail(fmt::format("version {} is the one running", offered));
   if (!offer.allow_downgrades && offer.version <= offer.running)
     return support::fail(
         fmt::format("version {} is not newer than the running {}", offered, offer.running.to_string()));
   return {};
+}
+
+support::Result<void> check_declared_version(PackageKind kind, std::string_view package, const Offer& offer) {
+  auto text = declared_version(kind, package);
+  if (!text) return support::error_of(text);
+  return check_version(*text, offer);
 }
 
 }  // namespace updater

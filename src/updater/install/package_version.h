@@ -12,6 +12,8 @@
 
 namespace updater {
 
+inline constexpr std::string_view kNoVersion = "the package does not say which version it is";
+
 // The version written in a Debian package's control file or an RPM package's header, as
 // the package manager reads it.
 support::Result<std::string> declared_version(PackageKind kind, std::string_view package);
@@ -25,6 +27,11 @@ struct Offer {
   support::semver::Version running;  // this program's
   bool allow_downgrades = false;     // the check was asked to offer older versions too
 };
+
+// Passes when `declared`, the version a package says it is, is exactly the offered version
+// and that version is newer than the running one (or only differs from it, when downgrades
+// were allowed). The failure says why, for the user to read.
+support::Result<void> check_version(std::string_view declared, const Offer& offer);
 
 // Passes when the package (deb or rpm) declares exactly the offered version and that version
 // is newer than the running one (or only differs from it, when downgrades were allowed).

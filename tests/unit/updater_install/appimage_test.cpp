@@ -26,8 +26,8 @@ using updater_test::read_file;
 using updater_test::Sandbox;
 using updater_test::write_file;
 
-// An AppImage's version is not read (only Debian and RPM packages declare theirs where the
-// updater looks), so the offer plays no part here.
+// The packages here carry no AppImage mark, so no version is read and the offer plays no part
+// (appimage_version_test reads real AppImages' versions).
 const updater::Offer kAnyOffer{};
 
 mode_t mode_of(const std::filesystem::path& path) {
@@ -164,7 +164,7 @@ TEST_F(AppImage, AKillDuringReplacementNeverLeavesAPartialTarget) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      for (bool flip = false;; flip = !flip) (void)updater::replace_appimage(flip ? first : second, target_);
+      for (bool flip = false;; flip = !flip) (void)updater::replace_appimage(flip ? first : second, target_, kAnyOffer);
     }
     ::usleep(std::uniform_int_distribution<useconds_t>(0, 15000)(random));
     ::kill(child, SIGKILL);
