@@ -13,8 +13,7 @@ namespace support {
 static_assert(std::endian::native == std::endian::little);
 
 template <class T>
-  requires std::is_integral_v<T>
-std::optional<T> read_le(std::string_view bytes, std::size_t at) {
+requires std::is_integral_v<T> std::optional<T> read_le(std::string_view bytes, std::size_t at) {
   if (at > bytes.size() || bytes.size() - at < sizeof(T)) return std::nullopt;
   T value{};
   std::memcpy(&value, bytes.data() + at, sizeof value);

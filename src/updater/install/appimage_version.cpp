@@ -28,7 +28,12 @@ std::optional<std::uint64_t> runtime_end(std::string_view image) {
 
 }  // namespace
 
-bool is_appimage(std::string_view bytes) { return bytes.starts_with(std::string_view("\x7F" "ELF\x02", 5)) && bytes.substr(8, 3) == std::string_view("AI\x02", 3); }
+bool is_appimage(std::string_view bytes) {
+  return bytes.starts_with(std::string_view("\x7F"
+                                            "ELF\x02",
+                                            5)) &&
+         bytes.substr(8, 3) == std::string_view("AI\x02", 3);
+}
 
 support::Result<std::string> appimage_version(std::string_view image) {
   const auto end = runtime_end(image);

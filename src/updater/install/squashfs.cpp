@@ -228,8 +228,8 @@ support::Result<std::string> file_contents(const Reader& reader, std::uint64_t r
   if (!file) return damaged();
   if (file->size > most) return support::fail("the AppImage's description is too large");
   const std::uint64_t block_size = reader.block_size();
-  const auto whole_blocks = file->fragment == kNoFragment ? (file->size + block_size - 1) / block_size
-                                                          : file->size / block_size;
+  const auto whole_blocks =
+      file->fragment == kNoFragment ? (file->size + block_size - 1) / block_size : file->size / block_size;
   const auto sizes = reader.inode(reference, file->header + 4 * whole_blocks);
   if (!sizes) return sizes;
   std::string out;
