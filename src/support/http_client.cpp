@@ -110,18 +110,16 @@ gboolean accept_certificate(SoupMessage*, GTlsCertificate*, GTlsCertificateFlags
   return (static_cast<unsigned>(errors) & ~allowed) == 0 ? TRUE : FALSE;
 }
 
-// The CA file as a TLS database, read once and shared by every session (it is thread-safe).
-Outcome<GTlsDatabase*> tls_database() {
-  static const Outcome<GRef<GTlsDatabase>> database = []() -> Outcome<GRef<GTlsDatabase>> {
-    const auto& file = certificate_file();
-    if (!file) return GRef<GTlsDatabase>();
-    GErrorPtr error;
-    auto made = GRef<GTlsDatabase>::adopt(g_tls_file_database_new(file->c_str(), out(error)));
-    if (!made) return std::unexpected(build_failure(fmt::format("certificate file {}: {}", *file, error->message)));
-    return made;
-  }();
-  if (!database) return std::unexpected(database.error());
-  return database->get();
+// The CA file as a TLS database, read for each session: a few milliseconds beside a TLS
+// handshake, for requests that come a few times a day, where a database kept for the
+// process's life would hold its parsed certificates (megabytes) for nothing in between.
+Outcome<GRef<GTlsDatabase>> tls_database() {
+  const auto& file = certificate_file();
+  if (!file) return GRef<GTlsDatabase>();
+  GErrorPtr error;
+  auto made = GRef<GTlsDatabase>::adopt(g_tls_file_database_new(file->c_str(), out(error)));
+  if (!made) return std::unexpected(build_failure(fmt::format("certificate file {}: {}", *file, error->message)));
+  return made;
 }
 
 constexpr auto kUriFlags = static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS);
@@ -155,7 +153,7 @@ Outcome<SessionRef> session_for(const Options& options) {
   // Bodies are handed on as they were sent: a compressed package is the package.
   soup_session_remove_feature_by_type(session.get(), SOUP_TYPE_CONTENT_DECODER);
   if (!options.user_agent.empty()) soup_session_set_user_agent(session.get(), options.user_agent.c_str());
-  if (*database) soup_session_set_tls_database(session.get(), *database);
+  if (*database) soup_session_set_tls_database(session.get(), database->get());
   if (options.proxy) {
     const auto proxy = gio_proxy(*options.proxy);
     auto resolver = GRef<GProxyResolver>::adopt(g_simple_proxy_resolver_new(proxy.c_str(), nullptr));

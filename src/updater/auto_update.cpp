@@ -10,6 +10,7 @@
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
+#include <malloc.h>
 
 namespace updater {
 namespace {
@@ -72,6 +73,9 @@ void AutoUpdate::check_if_due() {
   }
   log().info("time for the daily update check");
   auto found = plugin_.check({.timeout = kCheckTimeout});
+  // What the check's thread freed (the manifest, the TLS session) stays in that thread's
+  // malloc arena otherwise, resident until the next check a day later.
+  malloc_trim(0);
   WallClock::time_point next;
   {
     std::lock_guard guard(lock_);
