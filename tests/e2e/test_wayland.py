@@ -12,27 +12,10 @@ import threading
 import harness
 from harness import AppTestCase, wait_for
 from helpers.notification_service import NotificationService
+import sway
+from sway import focused_pid, view_of
 
 LAUNCHER = os.environ["VANTLE_LAUNCH_FROM_WINDOW"]
-
-
-def views(node=None):
-    """Every application window the compositor shows, as its tree describes them."""
-    if node is None:
-        node = json.loads(subprocess.run(["swaymsg", "-t", "get_tree"], capture_output=True, text=True,
-                                         check=True).stdout)
-    found = [node] if node.get("type") in ("con", "floating_con") and node.get("pid") else []
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        found += views(child)
-    return found
-
-
-def view_of(pid):
-    return next((v for v in views() if v["pid"] == pid), None)
-
-
-def focused_pid():
-    return next((v["pid"] for v in views() if v["focused"]), None)
 
 
 class WaylandTest(AppTestCase):
@@ -43,8 +26,7 @@ class WaylandTest(AppTestCase):
         return app
 
     def close(self, app):
-        # As the window's close button: the compositor asks the window to close.
-        subprocess.run(["swaymsg", f"[pid={app.pid}]", "kill"], capture_output=True, check=True)
+        sway.close(f"pid={app.pid}")
         self.assertEqual(app.finish(), 0)
 
     def state_file(self):
