@@ -65,9 +65,9 @@ gboolean on_stdin(GIOChannel* channel, GIOCondition, gpointer loop) {
   guint id = 0;
   char action[64] = {};
   char token[256] = {};
-  const int read = std::sscanf(line, "invoke %u %63s %255s", &id, action, token);
-  if (read == 3) emit("ActivationToken", g_variant_new("(us)", id, token));
-  if (read >= 2) emit("ActionInvoked", g_variant_new("(us)", id, action));
+  const int fields = std::sscanf(line, "invoke %u %63s %255s", &id, action, token);
+  if (fields == 3) emit("ActivationToken", g_variant_new("(us)", id, token));
+  if (fields >= 2) emit("ActionInvoked", g_variant_new("(us)", id, action));
   g_free(line);
   return G_SOURCE_CONTINUE;
 }
