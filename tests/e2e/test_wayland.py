@@ -52,17 +52,9 @@ class WaylandTest(AppTestCase):
         return launcher
 
     def press_a_key(self, launcher):
-        """The compositor has no keyboard but the one each wtype brings for its key, and a key
-        that comes before the launcher has taken that keyboard up is lost: the key is typed
-        again until the launcher reports the launch (it launches at the first key only)."""
-        def reported():
-            return "launched" in launcher.said or any(s.startswith("failed") for s in launcher.said)
-
-        def pressed():
-            if not reported():
-                subprocess.run(["wtype", "l"], env=self.env(), check=True)
-            return reported()
-        wait_for(pressed, what="the launch")
+        subprocess.run(["wtype", "-k", "l"], env=self.env(), check=True)
+        wait_for(lambda: "launched" in launcher.said or any(s.startswith("failed") for s in launcher.said),
+                 what="the launch")
         self.assertIn("launched", launcher.said)
 
     def test_the_window_is_known_by_the_desktop_entrys_id(self):
