@@ -3,7 +3,8 @@
 Each test gets its own home (HOME and XDG_* in a temp dir), its own session bus, and the
 loopback web server that the test build's VANTLE_WEB_ORIGIN names. A test program runs in a
 network namespace with an X display and window manager of its own (tests/e2e/isolated), so
-that port, the display's windows and its focus are the program's alone.
+that port, the display's windows and its focus are the program's alone; or with a Wayland
+compositor instead, where what reads the screen or closes a window speaks to sway.
 """
 import http.server
 import os
@@ -17,9 +18,13 @@ import time
 import unittest
 import urllib.parse
 
+import sway
+
 BINARY = os.environ["VANTLE_BINARY"]
 ORIGIN = os.environ["VANTLE_WEB_ORIGIN"]
 IDENTIFIER = os.environ["VANTLE_IDENTIFIER"]
+# The Wayland compositor the program runs under (tests/e2e/isolated); unset under X11.
+COMPOSITOR = os.environ.get("VANTLE_E2E_COMPOSITOR")
 
 START_PAGE = b"""<!doctype html><html><head><title>Vantle test app</title></head>
 <body><p id="state">loaded</p></body></html>"""
@@ -38,6 +43,18 @@ def wait_for(predicate, timeout=90.0, interval=0.05, what="condition"):
             return value
         time.sleep(interval)
     raise AssertionError(f"timed out waiting for {what}")
+
+
+def screen_colour(x, y):
+    """The screen's pixel at (x, y) as (red, green, blue), or None when it cannot be read."""
+    if COMPOSITOR == "sway":
+        return sway.colour_at(x, y)
+    out = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+                         capture_output=True, text=True).stdout
+    lines = out.splitlines()[1:]
+    if not lines:
+        return None
+    return tuple(int(float(v)) for v in lines[0].split("(")[1].split(")")[0].split(",")[:3])
 
 
 class WebServer:
@@ -219,9 +236,24 @@ class AppTestCase(unittest.TestCase):
                              capture_output=True, text=True).stdout
         return out.split()
 
+    def content_rect(self, pid):
+        """(x, y, width, height) of the app's first window's content on the screen, or None while
+        it shows none."""
+        if COMPOSITOR == "sway":
+            return sway.content_rect(pid)
+        windows = self.window_ids(pid)
+        if not windows:
+            return None
+        geometry = dict(line.split("=") for line in subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", windows[0]], capture_output=True, text=True).stdout.split())
+        return tuple(int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
     def close_window(self, title="Vantle"):
         # Through the window manager, as a user's click on the close button does.
-        subprocess.run(["wmctrl", "-c", title], check=True)
+        if COMPOSITOR == "sway":
+            sway.close(f'title="^{title}$"')
+        else:
+            subprocess.run(["wmctrl", "-c", title], check=True)
 
 
 def main():

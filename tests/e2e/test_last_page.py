@@ -3,7 +3,6 @@ live page paints, and keeps a fresh picture for the next start."""
 import json
 import os
 import stat
-import subprocess
 import threading
 
 import harness
@@ -44,20 +43,12 @@ class LastPageTest(AppTestCase):
 
     def colour_at(self, app, where):
         """The colour of the window's pixel at `where(width, height)`."""
-        windows = self.window_ids(app.pid)
-        if not windows:
+        rect = self.content_rect(app.pid)
+        if rect is None:
             return None
-        geometry = dict(line.split("=") for line in subprocess.run(
-            ["xdotool", "getwindowgeometry", "--shell", windows[0]], capture_output=True, text=True).stdout.split())
-        dx, dy = where(int(geometry["WIDTH"]), int(geometry["HEIGHT"]))
-        x = int(geometry["X"]) + dx
-        y = int(geometry["Y"]) + dy
-        out = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
-                             capture_output=True, text=True).stdout
-        lines = out.splitlines()[1:]
-        if not lines:
-            return None
-        return tuple(int(float(v)) for v in lines[0].split("(")[1].split(")")[0].split(",")[:3])
+        x, y, width, height = rect
+        dx, dy = where(width, height)
+        return harness.screen_colour(x + dx, y + dy)
 
     def wait_colour(self, app, colour, what):
         wait_for(lambda: close_to(self.centre_colour(app), colour),

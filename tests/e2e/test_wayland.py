@@ -1,8 +1,9 @@
 """The flows a user touches, under a Wayland compositor (headless sway, tests/e2e/isolated): the
-window is known by its desktop entry's id, a link launched from a focused window brings the
-running window forward with the launch's activation token (and without one it does not), and
-the window's size and fullscreen state come back after a restart while its position, which the
-compositor keeps to itself, is neither set nor stored."""
+window is known by its desktop entry's id, a link launched from a focused window and a click on
+a notification bring the running window forward with the activation token the compositor gave
+for the user's action (and without one they do not), and the window's size and fullscreen
+state come back after a restart while its position, which the compositor keeps to itself, is
+neither set nor stored. A maximized window's restart is test_wayland_maximized's."""
 import json
 import os
 import subprocess
@@ -10,27 +11,11 @@ import threading
 
 import harness
 from harness import AppTestCase, wait_for
+from helpers.notification_service import NotificationService
+import sway
+from sway import focused_pid, view_of
 
 LAUNCHER = os.environ["VANTLE_LAUNCH_FROM_WINDOW"]
-
-
-def views(node=None):
-    """Every application window the compositor shows, as its tree describes them."""
-    if node is None:
-        node = json.loads(subprocess.run(["swaymsg", "-t", "get_tree"], capture_output=True, text=True,
-                                         check=True).stdout)
-    found = [node] if node.get("type") in ("con", "floating_con") and node.get("pid") else []
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        found += views(child)
-    return found
-
-
-def view_of(pid):
-    return next((v for v in views() if v["pid"] == pid), None)
-
-
-def focused_pid():
-    return next((v["pid"] for v in views() if v["focused"]), None)
 
 
 class WaylandTest(AppTestCase):
@@ -41,8 +26,7 @@ class WaylandTest(AppTestCase):
         return app
 
     def close(self, app):
-        # As the window's close button: the compositor asks the window to close.
-        subprocess.run(["swaymsg", f"[pid={app.pid}]", "kill"], capture_output=True, check=True)
+        sway.close(f"pid={app.pid}")
         self.assertEqual(app.finish(), 0)
 
     def state_file(self):
@@ -68,17 +52,9 @@ class WaylandTest(AppTestCase):
         return launcher
 
     def press_a_key(self, launcher):
-        """The compositor has no keyboard but the one each wtype brings for its key, and a key
-        that comes before the launcher has taken that keyboard up is lost: the key is typed
-        again until the launcher reports the launch (it launches at the first key only)."""
-        def reported():
-            return "launched" in launcher.said or any(s.startswith("failed") for s in launcher.said)
-
-        def pressed():
-            if not reported():
-                subprocess.run(["wtype", "l"], env=self.env(), check=True)
-            return reported()
-        wait_for(pressed, what="the launch")
+        subprocess.run(["wtype", "-k", "l"], env=self.env(), check=True)
+        wait_for(lambda: "launched" in launcher.said or any(s.startswith("failed") for s in launcher.said),
+                 what="the launch")
         self.assertIn("launched", launcher.said)
 
     def test_the_window_is_known_by_the_desktop_entrys_id(self):
@@ -104,6 +80,33 @@ class WaylandTest(AppTestCase):
         wait_for(lambda: focused_pid() == owner.pid, what="the running window to come forward")
         wait_for(lambda: self.navigations(owner)[-1:] == [harness.ORIGIN + "/c/4242"], what="the link to be followed")
         self.assertIsNone(owner.poll())
+
+    def test_a_notifications_click_brings_the_window_forward_only_with_the_services_activation_token(self):
+        # The engine's service-worker notifications reach the window through the same click
+        # handling (the app's notification service claims them), so the page's own stand for both.
+        self.server.routes["/"] = lambda req: (200, {}, b"""<!doctype html><title>Vantle test app</title>
+<script>new Notification('t', {body: 'b'});</script>""")
+        notifications = NotificationService(self.bus.address)
+        self.addCleanup(notifications.close)
+        owner = self.start()
+        wait_for(lambda: len(notifications.lines) == 2, what="the page's notification")
+        clicks = lambda: sum("the page's notification was clicked" in l for l in owner.lines())
+        # A notification service asks the compositor for a token the way a launch does: for its
+        # own focused surface and the key press (or click) on it. The launcher's command only
+        # prints the token its launch was given.
+        launcher = self.start_launcher("sh", "-c", 'echo "token:${XDG_ACTIVATION_TOKEN:-$DESKTOP_STARTUP_ID}"')
+
+        notifications.invoke(1, "default")
+        wait_for(lambda: clicks() == 1, what="the click without a token")
+        self.assertEqual(focused_pid(), launcher.pid)
+
+        self.press_a_key(launcher)
+        [token] = wait_for(lambda: [s.removeprefix("token:") for s in launcher.said if s.startswith("token:")],
+                           what="the activation token")
+        self.assertTrue(token)
+        notifications.invoke(1, "default", token)
+        wait_for(lambda: clicks() == 2, what="the click with a token")
+        wait_for(lambda: focused_pid() == owner.pid, what="the window to come forward")
 
     def test_size_and_fullscreen_come_back_after_a_restart_and_the_position_is_left_as_it_was(self):
         # Saved by a session that could place the window.

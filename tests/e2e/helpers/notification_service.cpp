@@ -2,7 +2,9 @@
 // org.freedesktop.Notifications on the session bus, prints
 // "notify <id> <app name>|<app icon>|<summary>|<body>|<actions>" (actions joined by ",") for every Notify call and
 // answers with the id (a replacement keeps the id it replaces), and emits ActionInvoked for each line "invoke <id>
-// <action>" it reads on standard input. It prints "ready" once it owns the name and ends when standard input closes.
+// <action> [<activation token>]" it reads on standard input, after ActivationToken when the line has a token (as a
+// service does for a click it got a token for from the compositor). It prints "ready" once it owns the name and ends
+// when standard input closes.
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -17,6 +19,7 @@ constexpr char kIntrospection[] = R"(<node><interface name="org.freedesktop.Noti
     <arg type="u" direction="out"/></method>
   <method name="GetCapabilities"><arg type="as" direction="out"/></method>
   <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+  <signal name="ActivationToken"><arg type="u"/><arg type="s"/></signal>
 </interface></node>)";
 
 GDBusConnection* bus = nullptr;
@@ -48,6 +51,11 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
   g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
 }
 
+void emit(const char* signal, GVariant* parameters) {
+  g_dbus_connection_emit_signal(bus, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications", signal,
+                                parameters, nullptr);
+}
+
 gboolean on_stdin(GIOChannel* channel, GIOCondition, gpointer loop) {
   gchar* line = nullptr;
   if (g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr) != G_IO_STATUS_NORMAL) {
@@ -56,9 +64,10 @@ gboolean on_stdin(GIOChannel* channel, GIOCondition, gpointer loop) {
   }
   guint id = 0;
   char action[64] = {};
-  if (std::sscanf(line, "invoke %u %63s", &id, action) == 2)
-    g_dbus_connection_emit_signal(bus, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                                  "ActionInvoked", g_variant_new("(us)", id, action), nullptr);
+  char token[256] = {};
+  const int fields = std::sscanf(line, "invoke %u %63s %255s", &id, action, token);
+  if (fields == 3) emit("ActivationToken", g_variant_new("(us)", id, token));
+  if (fields >= 2) emit("ActionInvoked", g_variant_new("(us)", id, action));
   g_free(line);
   return G_SOURCE_CONTINUE;
 }

@@ -19,8 +19,10 @@ class NotificationService:
         for line in self.process.stdout:
             self.lines.append(line.rstrip("\n"))
 
-    def invoke(self, notification, action):
-        self.process.stdin.write(f"invoke {notification} {action}\n")
+    def invoke(self, notification, action, activation_token=""):
+        """The user picks `action` of `notification`; a service that got an activation token
+        for that click sends it just before."""
+        self.process.stdin.write(f"invoke {notification} {action} {activation_token}\n")
         self.process.stdin.flush()
 
     def close(self):
