@@ -13,6 +13,7 @@
 #include "updater/plugin.h"
 #include "window_state/plugin.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <fmt/format.h>
@@ -26,6 +27,7 @@ namespace vantle {
 namespace {
 
 constexpr std::size_t kContextStackSize = std::size_t{8} * 1024 * 1024;
+constexpr int kOwnMappingFrom = 1024 * 1024;
 
 // The generated context is built on a thread of its own with an 8 MiB stack while the main
 // thread waits, so the UI thread's stack never has to hold it.
@@ -125,6 +127,11 @@ AppParts make_app_parts() {
 }
 
 void run() {
+  // Pictures of the window (a 1400 x 900 one is 5 MB) are decoded, drawn and encoded a few
+  // times a run, each time on another thread: blocks that large get their own mapping and go
+  // back to the system when freed, instead of staying in a thread's heap until its next use.
+  // A fixed threshold also keeps glibc from raising it after the first such block is freed.
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
   support::log::init_from_environment();
   auto context = build_context_on_own_thread();
   auto parts = make_app_parts();
