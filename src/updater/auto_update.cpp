@@ -22,6 +22,10 @@ constexpr auto kLookEvery = std::chrono::hours(1);
 // The limit on each request of an automatic check. An endpoint that takes the connection and
 // never answers would otherwise hold the check, and with it every later one of this run.
 constexpr auto kCheckTimeout = std::chrono::minutes(1);
+// The limit on the download the update bar starts. The check's minute would carry into it and
+// end a large package on a slow line every time; a server that never finishes the body is
+// given up on after this.
+constexpr auto kDownloadTimeout = std::chrono::hours(1);
 
 std::string utc(WallClock::time_point at) {
   return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}", fmt::gmtime(WallClock::to_time_t(at)));
@@ -179,7 +183,7 @@ void AutoUpdate::install() {
   std::uint64_t received = 0;
   int shown_percent = -1;
   auto package = download(
-      *update, {},
+      *update, {.headers = std::nullopt, .timeout = kDownloadTimeout},
       {.on_chunk =
            [&](std::size_t length, std::optional<std::uint64_t> total) {
              received += length;
