@@ -318,8 +318,10 @@ function save(href, name) {
   a.click();
 }
 save('data:text/plain;charset=utf-8,from%20data', 'note.txt');
-document.addEventListener('click', () =>
-    save(URL.createObjectURL(new Blob(['from blob'], {type: 'application/octet-stream'})), 'blob.bin'));
+document.addEventListener('click', e => {
+  if (e.isTrusted)  // a link's own click() bubbles here too
+    save(URL.createObjectURL(new Blob(['from blob'], {type: 'application/octet-stream'})), 'blob.bin');
+});
 const frame = document.createElement('iframe');
 frame.src = OTHER + '/framed';
 document.body.append(frame);
