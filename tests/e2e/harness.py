@@ -7,6 +7,7 @@ that port, the display's windows and its focus are the program's alone.
 """
 import http.server
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -26,6 +27,26 @@ START_PAGE = b"""<!doctype html><html><head><title>Vantle test app</title></head
 # The update endpoint at the origin, which the app asks by itself once its first page has
 # loaded. Unless a test serves it, the server answers that there is no update.
 UPDATE_MANIFEST_PATH = "/desktop/updater/latest.json"
+# The log line of the first paint of the main window's page: the end of start-up.
+LIVE_PAGE = "window `main` shows its live page"
+# The test build logs each turn of the UI loop that held the thread over the build's limit
+# with this phrase, followed by lines of the stack it had (shell/ui_turn_watchdog.h).
+LONG_UI_TURN = "long UI turn"
+STACK_FRAME = re.compile(r"^\s+#\d+ ")
+OBJECT_OFFSET = re.compile(r"#\d+ (?P<object>[^(]+)\((?P<symbol>[^)+]*)\+(?P<offset>0x[0-9a-f]+)\)")
+
+
+def named_frame(frame):
+    """A frame of a long turn's stack with the function, file and line where the object's line
+    tables give them: the app's own functions are not exported, so the log has only their
+    offsets. (Without line tables the nearest symbol addr2line finds may be another function.)"""
+    found = OBJECT_OFFSET.search(frame)
+    if not found or found["symbol"]:
+        return frame
+    # The frame's address is where the call returns to: the call is the byte before.
+    where = subprocess.run(["addr2line", "-f", "-C", "-i", "-p", "-e", found["object"],
+                            hex(int(found["offset"], 16) - 1)], capture_output=True, text=True).stdout.strip()
+    return frame if not where or " at ??:" in where else f"{frame}\n      {where}"
 
 
 def wait_for(predicate, timeout=90.0, interval=0.05, what="condition"):
@@ -197,7 +218,25 @@ class AppTestCase(unittest.TestCase):
         wait_for(lambda: sum("window `main` finished loading" in l for l in process.lines()) >= count,
                  what="main window load")
         # Until the live page has painted, a picture of the last one covers it and takes no input.
-        self.wait_for_line(process, "window `main` shows its live page")
+        self.wait_for_line(process, LIVE_PAGE)
+
+    def assert_no_long_ui_turn(self, process):
+        """Fails on each turn of the UI loop that held the thread over the limit once the main
+        window showed its live page: the flows that call this keep the UI thread free. The
+        turns of start-up before it are not theirs. Called after finish(), when every line of
+        the log is read: the last turn is logged as the app ends."""
+        self.assertTrue(process.stderr.closed, "the log is not read to its end before finish()")
+        lines = process.lines()
+        start = next((i for i, line in enumerate(lines) if LIVE_PAGE in line), None)
+        self.assertIsNotNone(start, "the main window never showed its live page")
+        turns = []
+        for line in lines[start:]:
+            if LONG_UI_TURN in line:
+                turns.append([line])
+            elif turns and STACK_FRAME.match(line):
+                turns[-1].append(named_frame(line))
+        if turns:
+            self.fail("\n\n".join("\n".join(turn) for turn in turns))
 
     def main_window(self, pid):
         """The app's main window: the first it made of those on screen (a dialog the page asks

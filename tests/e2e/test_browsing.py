@@ -519,6 +519,9 @@ class DownloadsTest(BrowsingTestCase):
             self.assertEqual(f.read(), "from data")
         with open(os.path.join(self.downloads, "blob.bin")) as f:
             self.assertEqual(f.read(), "from blob")
+        self.close_window()
+        self.assertEqual(app.finish(), 0)
+        self.assert_no_long_ui_turn(app)
 
     def last_button(self, window):
         """Where the last button of the download bar's last row is (Cancel, or Save; x, y in the

@@ -70,6 +70,7 @@ class WindowStateTest(AppTestCase):
     def close(self, app):
         self.close_window()
         self.assertEqual(app.finish(), 0)
+        self.assert_no_long_ui_turn(app)
 
     def test_moved_and_resized_window_is_saved_in_the_exact_layout_and_comes_back_without_drift(self):
         app, window = self.start()
@@ -137,6 +138,7 @@ class WindowStateTest(AppTestCase):
         self.settle(window, (320, 240, 1030, 710))
         app.send_signal(signal.SIGTERM)
         self.assertEqual(app.finish(), 0)
+        self.assert_no_long_ui_turn(app)
         record = json.loads(self.read_state())["main"]
         self.assertEqual((record["x"], record["y"], record["width"], record["height"]), (320, 240, 1030, 710))
 
