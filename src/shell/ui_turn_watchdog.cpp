@@ -146,8 +146,8 @@ struct UiTurnWatchdog::Watch {
   std::uint64_t turns = 0;  // begun so far; the last one is running while `running`
   bool running = false;
   Clock::time_point started;
-  CpuTimes before;  // the UI thread's when the turn began
-  bool watcher_idle = false;    // waits for a turn to begin, not for a deadline
+  CpuTimes before;            // the UI thread's when the turn began
+  bool watcher_idle = false;  // waits for a turn to begin, not for a deadline
   bool stopping = false;
 
   std::thread watcher;  // started once the rest is there, joined on destruction
@@ -208,12 +208,12 @@ void UiTurnWatchdog::Watch::end_turn() {
   const bool has_stack = stack_capture.captured_turn.load(std::memory_order_acquire) == turn;
   // Time on a CPU apart from the rest of its own: a turn that computes, or one that sleeps on
   // something outside the thread.
-  support::log::lib().warn("{}: {} ms of the UI thread's own ({} ms on a CPU), over the limit of {} ms ({} ms in all, "
-                           "{} ms of them waiting for a CPU); {}",
-                           kLongUiTurn, in_ms(own), in_ms(spent.on_cpu), in_ms(limit), in_ms(wall),
-                           in_ms(spent.waiting),
-                           has_stack ? "the UI thread's stack once past the limit:" + captured_stack()
-                                     : std::string("the turn ended before its stack was taken"));
+  support::log::lib().warn(
+      "{}: {} ms of the UI thread's own ({} ms on a CPU), over the limit of {} ms ({} ms in all, "
+      "{} ms of them waiting for a CPU); {}",
+      kLongUiTurn, in_ms(own), in_ms(spent.on_cpu), in_ms(limit), in_ms(wall), in_ms(spent.waiting),
+      has_stack ? "the UI thread's stack once past the limit:" + captured_stack()
+                : std::string("the turn ended before its stack was taken"));
 }
 
 void UiTurnWatchdog::Watch::watch_turns() {
