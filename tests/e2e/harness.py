@@ -34,6 +34,26 @@ LIVE_PAGE = "window `main` shows its live page"
 LONG_UI_TURN = "long UI turn"
 STACK_FRAME = re.compile(r"^\s+#\d+ ")
 OBJECT_OFFSET = re.compile(r"#\d+ (?P<object>[^(]+)\((?P<symbol>[^)+]*)\+(?P<offset>0x[0-9a-f]+)\)")
+TURN_TIMES = re.compile(r"\((?P<on_cpu>\d+) ms on a CPU\), over the limit of (?P<limit>\d+) ms")
+# Where the UI thread waits for the display server's answer, and the frames of the app's own code.
+DISPLAY_ROUND_TRIP = re.compile(r"\((_XReply|xcb_wait_for_reply\w*|XIfEvent)\+")
+APP_FRAME = re.compile(r"/(libvantle-desktop-app\.so|vantle-desktop)\(")
+
+
+def display_servers_delay(turn):
+    """Whether a long turn (its log line, then its stack) was the display server's delay: its
+    time on a CPU stayed within the limit, and when its stack was taken the toolkit was waiting
+    for the answer to a request of its own to the display server (a tooltip's look at the
+    pointer), no frame of the app's between the loop and the wait. The virtual display shares
+    the machine's cores with everything else on it, and GTK on X11 asks it in passing; the
+    requests the app makes itself count."""
+    times = TURN_TIMES.search(turn[0])
+    if times is None or int(times["on_cpu"]) >= int(times["limit"]):
+        return False
+    frames = turn[1:]
+    wait = next((i for i, frame in enumerate(frames) if DISPLAY_ROUND_TRIP.search(frame)), None)
+    loop = next((i for i, frame in enumerate(frames) if "g_main_context_dispatch" in frame), len(frames))
+    return wait is not None and not any(APP_FRAME.search(frame) for frame in frames[wait:loop])
 
 
 def named_frame(frame):
@@ -223,8 +243,9 @@ class AppTestCase(unittest.TestCase):
     def assert_no_long_ui_turn(self, process):
         """Fails on each turn of the UI loop that held the thread over the limit once the main
         window showed its live page: the flows that call this keep the UI thread free. The
-        turns of start-up before it are not theirs. Called after finish(), when every line of
-        the log is read: the last turn is logged as the app ends."""
+        turns of start-up before it are not theirs, nor the display server's delays (above).
+        Called after finish(), when every line of the log is read: the last turn is logged as
+        the app ends."""
         self.assertTrue(process.stderr.closed, "the log is not read to its end before finish()")
         lines = process.lines()
         start = next((i for i, line in enumerate(lines) if LIVE_PAGE in line), None)
@@ -234,9 +255,12 @@ class AppTestCase(unittest.TestCase):
             if LONG_UI_TURN in line:
                 turns.append([line])
             elif turns and STACK_FRAME.match(line):
-                turns[-1].append(named_frame(line))
-        if turns:
-            self.fail("\n\n".join("\n".join(turn) for turn in turns))
+                turns[-1].append(line)
+        for turn in filter(display_servers_delay, turns):
+            sys.stderr.write(f"--- not counted, the display server's delay: {turn[0]}\n")
+        counted = [turn for turn in turns if not display_servers_delay(turn)]
+        if counted:
+            self.fail("\n\n".join("\n".join([turn[0], *map(named_frame, turn[1:])]) for turn in counted))
 
     def main_window(self, pid):
         """The app's main window: the first it made of those on screen (a dialog the page asks
