@@ -65,12 +65,12 @@ void install_stack_capture() {
   static std::once_flag installed;
   std::call_once(installed, [] {
     std::array<void*, 1> primed{};
-    backtrace(primed.data(), static_cast<int>(primed.size()));
+    (void)backtrace(primed.data(), static_cast<int>(primed.size()));
     struct sigaction action {};
     action.sa_handler = capture_stack;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    sigaction(kStackSignal, &action, nullptr);
+    (void)sigaction(kStackSignal, &action, nullptr);
   });
 }
 
@@ -94,7 +94,7 @@ CpuTimes cpu_times(const support::Fd& schedstat) {
   std::int64_t waiting = 0;
   const auto first = std::from_chars(text.data(), end, on_cpu);
   if (first.ec != std::errc() || first.ptr == end) return {};
-  std::from_chars(first.ptr + 1, end, waiting);
+  (void)std::from_chars(first.ptr + 1, end, waiting);
   return {nanoseconds(on_cpu), nanoseconds(waiting)};
 }
 
@@ -217,7 +217,7 @@ void UiTurnWatchdog::Watch::end_turn() {
 }
 
 void UiTurnWatchdog::Watch::watch_turns() {
-  pthread_setname_np(pthread_self(), "wick-ui-watch");
+  (void)pthread_setname_np(pthread_self(), "wick-ui-watch");
   std::unique_lock guard(lock);
   std::uint64_t done = 0;  // the last turn seen to its end or asked for its stack
   while (!stopping) {
@@ -240,7 +240,7 @@ void UiTurnWatchdog::Watch::watch_turns() {
       const nanoseconds waited_in_turn = (times - before).waiting;
       if (now - started - waited_in_turn >= limit) {
         stack_capture.wanted_turn.store(turn, std::memory_order_release);
-        pthread_kill(ui_pthread, kStackSignal);
+        (void)pthread_kill(ui_pthread, kStackSignal);
         break;
       }
       // The soonest the turn's own time can reach the limit. The kernel adds a wait to the

@@ -268,9 +268,9 @@ void at_presentation_time(GtkWindow* window, std::function<void(guint32)> then) 
     waits->push_back(std::move(then));
     const Atom atom = server_time_atom(gdk_window);
     static const unsigned char kNothing = 0;
-    XChangeProperty(GDK_WINDOW_XDISPLAY(gdk_window), GDK_WINDOW_XID(gdk_window), atom, atom, 8, PropModeAppend,
-                    &kNothing, 0);
-    XFlush(GDK_WINDOW_XDISPLAY(gdk_window));
+    (void)XChangeProperty(GDK_WINDOW_XDISPLAY(gdk_window), GDK_WINDOW_XID(gdk_window), atom, atom, 8, PropModeAppend,
+                          &kNothing, 0);
+    (void)XFlush(GDK_WINDOW_XDISPLAY(gdk_window));
     return;
   }
 #endif

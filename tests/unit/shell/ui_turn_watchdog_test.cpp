@@ -64,7 +64,7 @@ TEST(UiTurnWatchdog, ATurnThatSleepsPastTheLimitIsLoggedOnceWithTheStackThatSlep
 class SharedCpu {
  public:
   explicit SharedCpu(int busy_threads) {
-    sched_getaffinity(0, sizeof(allowed_), &allowed_);
+    (void)sched_getaffinity(0, sizeof(allowed_), &allowed_);
     cpu_set_t one;
     CPU_ZERO(&one);
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
@@ -72,7 +72,7 @@ class SharedCpu {
         CPU_SET(cpu, &one);
         break;
       }
-    sched_setaffinity(0, sizeof(one), &one);
+    (void)sched_setaffinity(0, sizeof(one), &one);
     // Threads inherit the affinity of the thread that starts them.
     for (int i = 0; i < busy_threads; ++i)
       busy_.emplace_back([this] {
@@ -83,7 +83,7 @@ class SharedCpu {
   ~SharedCpu() {
     stop_ = true;
     busy_.clear();
-    sched_setaffinity(0, sizeof(allowed_), &allowed_);
+    (void)sched_setaffinity(0, sizeof(allowed_), &allowed_);
   }
   SharedCpu(const SharedCpu&) = delete;
   SharedCpu& operator=(const SharedCpu&) = delete;
@@ -98,7 +98,7 @@ class SharedCpu {
 void compute_for(std::chrono::nanoseconds time) {
   const auto cpu_time = [] {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    (void)clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
   };
   const auto until = cpu_time() + time;
