@@ -93,7 +93,7 @@ class App {
   context::GeneratedContext context_;
   std::vector<std::string> args_;
   Events events_;
-  Trays trays_{context_.config.identifier};
+  Trays trays_{context_.config.identifier, workers_};  // keeps a reference to the workers, made below
   std::shared_ptr<Notifications> notifications_ =
       std::make_shared<Notifications>(context_.config.product_name, context_.config.identifier,
                                       [this](std::string token) { hold_activation_token(std::move(token)); });

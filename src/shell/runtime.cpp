@@ -5,6 +5,9 @@
 #include "shell/last_page.h"
 #include "shell/local_content.h"
 #include "shell/ui_thread.h"
+#if defined(WICK_UI_TURN_WATCHDOG)
+#include "shell/ui_turn_watchdog.h"
+#endif
 #include "shell/view.h"
 #include "shell/webview_window.h"
 #include "support/gobject_ptr.h"
@@ -62,6 +65,16 @@ MemorySettingsPtr web_process_memory_settings() {
   webkit_memory_pressure_settings_set_kill_threshold(settings.get(), 1.0);
   webkit_memory_pressure_settings_set_poll_interval(settings.get(), 5.0);
   return settings;
+}
+
+// Runs the UI loop until it is asked to stop; the builds the tests run watch its turns. The
+// exit work comes after the loop, unwatched: it writes the window state on the UI thread, the
+// one wait on the disk there that docs/threads.md allows.
+void run_ui_loop() {
+#if defined(WICK_UI_TURN_WATCHDOG)
+  const UiTurnWatchdog watchdog;
+#endif
+  gtk_main();
 }
 
 // What a person needs when no display can be opened: which one was tried, as the environment
@@ -246,7 +259,7 @@ void Runtime::run() {
         },
         app_.get());
   ui::post([this] { create_startup_windows(); });
-  gtk_main();
+  run_ui_loop();
   app_->run_exit_work();
   support::end_process(0);
 }

@@ -1,5 +1,6 @@
 #include "shell/tray.h"
 
+#include "shell/ui_thread.h"
 #include "support/gobject_ptr.h"
 #include "support/shared_library.h"
 
@@ -53,8 +54,8 @@ std::string icon_file(const Image& image, const std::filesystem::path& dir, cons
 
 }  // namespace
 
-TrayIcon::TrayIcon(std::string id, void* indicator, std::filesystem::path icon_dir)
-    : id_(std::move(id)), indicator_(indicator), icon_dir_(std::move(icon_dir)) {}
+TrayIcon::TrayIcon(std::string id, void* indicator, std::filesystem::path icon_dir, WorkerPool& workers)
+    : id_(std::move(id)), indicator_(indicator), icon_dir_(std::move(icon_dir)), workers_(workers) {}
 
 TrayIcon::~TrayIcon() {
   menu_.reset();
@@ -62,7 +63,17 @@ TrayIcon::~TrayIcon() {
 }
 
 void TrayIcon::set_icon(const Image* icon) {
-  indicator_library()->set_icon(indicator_, icon ? icon_file(*icon, icon_dir_, id_).c_str() : "", nullptr);
+  const auto change = ++icon_changes_;
+  if (icon == nullptr) return show_icon_file("");
+  workers_.submit([image = *icon, dir = icon_dir_, id = id_, tray = weak_from_this(), change] {
+    ui::post([tray, change, path = icon_file(image, dir, id)] {
+      if (auto shown = tray.lock(); shown && shown->icon_changes_ == change) shown->show_icon_file(path);
+    });
+  });
+}
+
+void TrayIcon::show_icon_file(const std::string& path) {
+  indicator_library()->set_icon(indicator_, path.c_str(), nullptr);
 }
 
 void TrayIcon::set_menu(std::shared_ptr<MenuEntry> menu) {
@@ -87,10 +98,10 @@ support::Result<std::shared_ptr<TrayIcon>> Trays::create(const std::string& id, 
   const auto* library = indicator_library();
   if (library == nullptr) return support::fail("Failed to load ayatana-appindicator3 or appindicator3 dynamic library");
   const auto icon_dir = std::filesystem::path(g_get_user_cache_dir()) / app_identifier_ / "tray";
-  const std::string icon_name = icon ? icon_file(*icon, icon_dir, id) : "";
   auto tray = std::make_shared<TrayIcon>(
-      id, library->create((panel_id.empty() ? id : panel_id).c_str(), icon_name.c_str(), kCategoryApplicationStatus),
-      icon_dir);
+      id, library->create((panel_id.empty() ? id : panel_id).c_str(), "", kCategoryApplicationStatus), icon_dir,
+      workers_);
+  tray->set_icon(icon);
   tray->set_visible(true);
   icons_[id] = tray;
   return tray;

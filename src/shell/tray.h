@@ -3,8 +3,10 @@
 // run time when the first icon is made. UI thread only.
 #include "shell/image.h"
 #include "shell/menu.h"
+#include "shell/worker_pool.h"
 #include "support/error.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,16 +15,18 @@
 
 namespace wick {
 
-class TrayIcon {
+class TrayIcon : public std::enable_shared_from_this<TrayIcon> {
  public:
-  TrayIcon(std::string id, void* indicator, std::filesystem::path icon_dir);
+  TrayIcon(std::string id, void* indicator, std::filesystem::path icon_dir, WorkerPool& workers);
   ~TrayIcon();
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
   const std::string& id() const { return id_; }
   // The indicator shows pictures from files: the pixels are written once into the icon
-  // directory, under a name that changes with them. Without an image the icon shows none.
+  // directory, under a name that changes with them, by a worker (encoding and writing wait on
+  // the disk); the icon shows the picture once its file is there, unless a later one replaced
+  // it meanwhile. Without an image the icon shows none, at once.
   void set_icon(const Image* icon);
   // The menu the icon opens (on any click: the indicator reports no clicks of its own);
   // nullptr removes it.
@@ -33,16 +37,22 @@ class TrayIcon {
   void set_icon_dir(std::filesystem::path dir) { icon_dir_ = std::move(dir); }
 
  private:
+  void show_icon_file(const std::string& path);
+
   std::string id_;
   void* indicator_;  // the library's object, released with the icon
   std::filesystem::path icon_dir_;
+  WorkerPool& workers_;
+  std::uint64_t icon_changes_ = 0;  // set_icon calls so far: only the last one's file is shown
   std::unique_ptr<ShownMenu> menu_;
 };
 
 // The application's tray icons by id.
 class Trays {
  public:
-  explicit Trays(std::string app_identifier) : app_identifier_(std::move(app_identifier)) {}
+  // `workers` write the icons' files.
+  Trays(std::string app_identifier, WorkerPool& workers)
+      : app_identifier_(std::move(app_identifier)), workers_(workers) {}
 
   // Replaces an icon of the same id. Fails when no indicator library loads. The panel knows
   // the icon by `panel_id`, or by `id` when that is empty: the app's own tray gives the
@@ -54,6 +64,7 @@ class Trays {
 
  private:
   std::string app_identifier_;
+  WorkerPool& workers_;
   std::map<std::string, std::shared_ptr<TrayIcon>, std::less<>> icons_;
 };
 

@@ -19,6 +19,8 @@
 #include <gdk/gdkwayland.h>
 #endif
 
+#include <deque>
+
 namespace wick {
 namespace {
 
@@ -223,16 +225,56 @@ void WebviewWindow::show() {
 
 namespace {
 
-// The time a request to bring the window forward carries. Such requests come from outside the
-// window (a handed-over link, a notification's click), and on X11 the window manager weighs
-// them by their time against the last input this window saw, which may be long past or none
-// at all: the server's time now is given instead.
-guint32 presentation_time(GtkWindow* window) {
+#ifdef GDK_WINDOWING_X11
+// The requests for the X server's time a window waits on, oldest first.
+using ServerTimeWaits = std::deque<std::function<void(guint32)>>;
+constexpr char kServerTimeWaits[] = "wick-server-time-waits";
+
+Atom server_time_atom(GdkWindow* window) {
+  return gdk_x11_get_xatom_by_name_for_display(gdk_window_get_display(window), "WICK_SERVER_TIME");
+}
+
+// Answers the oldest request with the time of the server's notice of the change made for it.
+GdkFilterReturn answer_server_time(GdkXEvent* xevent, GdkEvent*, gpointer window) {
+  const auto* event = static_cast<const XEvent*>(xevent);
+  auto* waits = static_cast<ServerTimeWaits*>(g_object_get_data(G_OBJECT(window), kServerTimeWaits));
+  if (event->type != PropertyNotify || waits == nullptr || waits->empty() ||
+      event->xproperty.atom != server_time_atom(GDK_WINDOW(window)))
+    return GDK_FILTER_CONTINUE;
+  ui::post([answer = std::move(waits->front()), time = static_cast<guint32>(event->xproperty.time)] { answer(time); });
+  waits->pop_front();
+  return GDK_FILTER_CONTINUE;
+}
+#endif
+
+// Runs `then` with the time a request to bring the window forward carries. Such requests come
+// from outside the window (a handed-over link, a notification's click), and on X11 the window
+// manager weighs them by their time against the last input this window saw, which may be long
+// past or none at all: the server's time now is given instead. It is asked for without waiting
+// for the server: appending nothing to a property of the window makes the server send notice
+// of the change, with its time, among the window's events.
+void at_presentation_time(GtkWindow* window, std::function<void(guint32)> then) {
 #ifdef GDK_WINDOWING_X11
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
-  if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window)) return gdk_x11_get_server_time(gdk_window);
+  if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window)) {
+    auto* waits = static_cast<ServerTimeWaits*>(g_object_get_data(G_OBJECT(gdk_window), kServerTimeWaits));
+    if (waits == nullptr) {
+      waits = new ServerTimeWaits();
+      g_object_set_data_full(G_OBJECT(gdk_window), kServerTimeWaits, waits,
+                             [](gpointer data) { delete static_cast<ServerTimeWaits*>(data); });
+      // The filter's data is the window itself, which holds the filter and the waits.
+      gdk_window_add_filter(gdk_window, answer_server_time, gdk_window);
+    }
+    waits->push_back(std::move(then));
+    const Atom atom = server_time_atom(gdk_window);
+    static const unsigned char kNothing = 0;
+    (void)XChangeProperty(GDK_WINDOW_XDISPLAY(gdk_window), GDK_WINDOW_XID(gdk_window), atom, atom, 8, PropModeAppend,
+                          &kNothing, 0);
+    (void)XFlush(GDK_WINDOW_XDISPLAY(gdk_window));
+    return;
+  }
 #endif
-  return GDK_CURRENT_TIME;
+  then(GDK_CURRENT_TIME);
 }
 
 // Hands the launch's activation token to the display before the window is presented. On
@@ -255,7 +297,10 @@ void WebviewWindow::set_focus() {
   // Taken here, on the caller's thread: the token belongs to the request that asks for the focus.
   on_ui([token = app_->take_activation_token()](WebviewWindow& w) {
     hand_token_to_display(w.window_, token);
-    gtk_window_present_with_time(w.window_, presentation_time(w.window_));
+    at_presentation_time(w.window_, [window = w.weak_from_this()](guint32 time) {
+      if (auto shown = window.lock(); shown && shown->window_ != nullptr)
+        gtk_window_present_with_time(shown->window_, time);
+    });
   });
 }
 

@@ -8,6 +8,7 @@ compositor instead, where what reads the screen or closes a window speaks to swa
 """
 import http.server
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -31,6 +32,46 @@ START_PAGE = b"""<!doctype html><html><head><title>Vantle test app</title></head
 # The update endpoint at the origin, which the app asks by itself once its first page has
 # loaded. Unless a test serves it, the server answers that there is no update.
 UPDATE_MANIFEST_PATH = "/desktop/updater/latest.json"
+# The log line of the first paint of the main window's page: the end of start-up.
+LIVE_PAGE = "window `main` shows its live page"
+# The test build logs each turn of the UI loop that held the thread over the build's limit
+# with this phrase, followed by lines of the stack it had (shell/ui_turn_watchdog.h).
+LONG_UI_TURN = "long UI turn"
+STACK_FRAME = re.compile(r"^\s+#\d+ ")
+OBJECT_OFFSET = re.compile(r"#\d+ (?P<object>[^(]+)\((?P<symbol>[^)+]*)\+(?P<offset>0x[0-9a-f]+)\)")
+TURN_TIMES = re.compile(r"\((?P<on_cpu>\d+) ms on a CPU\), over the limit of (?P<limit>\d+) ms")
+# Where the UI thread waits for the display server's answer, and the frames of the app's own code.
+DISPLAY_ROUND_TRIP = re.compile(r"\((_XReply|xcb_wait_for_reply\w*|XIfEvent)\+")
+APP_FRAME = re.compile(r"/(libvantle-desktop-app\.so|vantle-desktop)\(")
+
+
+def display_servers_delay(turn):
+    """Whether a long turn (its log line, then its stack) was the display server's delay: its
+    time on a CPU stayed within the limit, and when its stack was taken the toolkit was waiting
+    for the answer to a request of its own to the display server (a tooltip's look at the
+    pointer), no frame of the app's between the loop and the wait. The virtual display shares
+    the machine's cores with everything else on it, and GTK on X11 asks it in passing; the
+    requests the app makes itself count."""
+    times = TURN_TIMES.search(turn[0])
+    if times is None or int(times["on_cpu"]) >= int(times["limit"]):
+        return False
+    frames = turn[1:]
+    wait = next((i for i, frame in enumerate(frames) if DISPLAY_ROUND_TRIP.search(frame)), None)
+    loop = next((i for i, frame in enumerate(frames) if "g_main_context_dispatch" in frame), len(frames))
+    return wait is not None and not any(APP_FRAME.search(frame) for frame in frames[wait:loop])
+
+
+def named_frame(frame):
+    """A frame of a long turn's stack with the function, file and line where the object's line
+    tables give them: the app's own functions are not exported, so the log has only their
+    offsets. (Without line tables the nearest symbol addr2line finds may be another function.)"""
+    found = OBJECT_OFFSET.search(frame)
+    if not found or found["symbol"]:
+        return frame
+    # The frame's address is where the call returns to: the call is the byte before.
+    where = subprocess.run(["addr2line", "-f", "-C", "-i", "-p", "-e", found["object"],
+                            hex(int(found["offset"], 16) - 1)], capture_output=True, text=True).stdout.strip()
+    return frame if not where or " at ??:" in where else f"{frame}\n      {where}"
 
 
 def wait_for(predicate, timeout=90.0, interval=0.05, what="condition"):
@@ -214,7 +255,29 @@ class AppTestCase(unittest.TestCase):
         wait_for(lambda: sum("window `main` finished loading" in l for l in process.lines()) >= count,
                  what="main window load")
         # Until the live page has painted, a picture of the last one covers it and takes no input.
-        self.wait_for_line(process, "window `main` shows its live page")
+        self.wait_for_line(process, LIVE_PAGE)
+
+    def assert_no_long_ui_turn(self, process):
+        """Fails on each turn of the UI loop that held the thread over the limit once the main
+        window showed its live page: the flows that call this keep the UI thread free. The
+        turns of start-up before it are not theirs, nor the display server's delays (above).
+        Called after finish(), when every line of the log is read: the last turn is logged as
+        the app ends."""
+        self.assertTrue(process.stderr.closed, "the log is not read to its end before finish()")
+        lines = process.lines()
+        start = next((i for i, line in enumerate(lines) if LIVE_PAGE in line), None)
+        self.assertIsNotNone(start, "the main window never showed its live page")
+        turns = []
+        for line in lines[start:]:
+            if LONG_UI_TURN in line:
+                turns.append([line])
+            elif turns and STACK_FRAME.match(line):
+                turns[-1].append(line)
+        for turn in filter(display_servers_delay, turns):
+            sys.stderr.write(f"--- not counted, the display server's delay: {turn[0]}\n")
+        counted = [turn for turn in turns if not display_servers_delay(turn)]
+        if counted:
+            self.fail("\n\n".join("\n".join([turn[0], *map(named_frame, turn[1:])]) for turn in counted))
 
     def main_window(self, pid):
         """The app's main window: the first it made of those on screen (a dialog the page asks

@@ -318,8 +318,10 @@ function save(href, name) {
   a.click();
 }
 save('data:text/plain;charset=utf-8,from%20data', 'note.txt');
-document.addEventListener('click', () =>
-    save(URL.createObjectURL(new Blob(['from blob'], {type: 'application/octet-stream'})), 'blob.bin'));
+document.addEventListener('click', e => {
+  if (e.isTrusted)  // a link's own click() bubbles here too
+    save(URL.createObjectURL(new Blob(['from blob'], {type: 'application/octet-stream'})), 'blob.bin');
+});
 const frame = document.createElement('iframe');
 frame.src = OTHER + '/framed';
 document.body.append(frame);
@@ -519,6 +521,9 @@ class DownloadsTest(BrowsingTestCase):
             self.assertEqual(f.read(), "from data")
         with open(os.path.join(self.downloads, "blob.bin")) as f:
             self.assertEqual(f.read(), "from blob")
+        self.close_window()
+        self.assertEqual(app.finish(), 0)
+        self.assert_no_long_ui_turn(app)
 
     def last_button(self, window):
         """Where the last button of the download bar's last row is (Cancel, or Save; x, y in the

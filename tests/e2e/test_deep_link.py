@@ -134,6 +134,9 @@ class HandOverTest(AppTestCase):
         wait_for(lambda: {harness.ORIGIN + p for p in expected} <= set(self.navigations(owner)),
                  what="every link to be navigated")
         self.assertIsNone(owner.poll())
+        self.close_window()
+        self.assertEqual(owner.finish(), 0)
+        self.assert_no_long_ui_turn(owner)
 
     def test_without_a_session_bus_both_launches_run(self):
         env = self.env(DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus")

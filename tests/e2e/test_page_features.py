@@ -79,6 +79,7 @@ n.onclick = () => {
         self.assertEqual(loop[-1].split()[1], loop[-2].split()[1])
         self.assertEqual(sum("notifies more than 3 times in 5 s" in l for l in app.lines()), 1)
         self.quit(app)
+        self.assert_no_long_ui_turn(app)
 
 
 class OtherOriginTest(PageTestCase):

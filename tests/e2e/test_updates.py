@@ -126,6 +126,7 @@ class AnnouncementTest(UpdatesTestCase):
         self.notifications.invoke(1, "later")
         self.wait_for_line(app, "hides its notice")
         self.quit(app)
+        self.assert_no_long_ui_turn(app)
 
         # Another day later the endpoint is asked, and the version stays put off.
         self.day_passes()

@@ -67,9 +67,11 @@ class WindowStateTest(AppTestCase):
     def settle(self, window, expected):
         wait_for(lambda: geometry(window) == expected, what=f"geometry {expected}, have {geometry(window)}")
 
-    def close(self, app):
+    def close(self, app, ui_turns_checked=True):
         self.close_window()
         self.assertEqual(app.finish(), 0)
+        if ui_turns_checked:
+            self.assert_no_long_ui_turn(app)
 
     def test_moved_and_resized_window_is_saved_in_the_exact_layout_and_comes_back_without_drift(self):
         app, window = self.start()
@@ -90,12 +92,14 @@ class WindowStateTest(AppTestCase):
                 self.assertEqual(self.read_state(), saved)
 
     def test_maximized_window_reopens_maximized_over_its_normal_place(self):
+        # The UI turns are not checked here: the engine repaints the view maximized over the
+        # whole virtual screen on the UI thread, which without a GPU took 37 to 59 ms a turn.
         app, window = self.start()
         run("wmctrl", "-i", "-r", window, "-e", "0,250,150,1050,720")
         self.settle(window, (250, 150, 1050, 720))
         run("wmctrl", "-i", "-r", window, "-b", "add,maximized_vert,maximized_horz")
         wait_for(lambda: maximized(window), what="maximized window")
-        self.close(app)
+        self.close(app, ui_turns_checked=False)
         record = json.loads(self.read_state())["main"]
         self.assertEqual((record["maximized"], record["width"], record["height"], record["prev_x"], record["prev_y"]),
                          (True, 1050, 720, 250, 150))
@@ -104,7 +108,7 @@ class WindowStateTest(AppTestCase):
         wait_for(lambda: maximized(window), what="maximized window after the restart")
         run("wmctrl", "-i", "-r", window, "-b", "remove,maximized_vert,maximized_horz")
         self.settle(window, (250, 150, 1050, 720))
-        self.close(app)
+        self.close(app, ui_turns_checked=False)
 
     def test_unreadable_record_is_ignored_and_overwritten_on_exit(self):
         good = {"width": 1100, "height": 800, "x": 40, "y": 50, "prev_x": 0, "prev_y": 0, "maximized": False,
@@ -137,6 +141,7 @@ class WindowStateTest(AppTestCase):
         self.settle(window, (320, 240, 1030, 710))
         app.send_signal(signal.SIGTERM)
         self.assertEqual(app.finish(), 0)
+        self.assert_no_long_ui_turn(app)
         record = json.loads(self.read_state())["main"]
         self.assertEqual((record["x"], record["y"], record["width"], record["height"]), (320, 240, 1030, 710))
 
