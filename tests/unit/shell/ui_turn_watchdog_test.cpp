@@ -19,8 +19,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Runs `work` in a turn of the default main context, and the loop on until it is idle: the
 // poll after the turn ends it.
 void run_in_one_turn(std::function<void()> work) {
@@ -109,13 +107,13 @@ void compute_for(std::chrono::nanoseconds time) {
 TEST(UiTurnWatchdog, ATurnKeptWaitingForACpuIsNotLogged) {
   const SharedCpu shared(3);
   fakes::LogCapture log;
-  Clock::duration wall{};
+  std::chrono::steady_clock::duration wall{};
   {
     const wick::UiTurnWatchdog watchdog;
     run_in_one_turn([&wall] {
-      const auto start = Clock::now();
+      const auto start = std::chrono::steady_clock::now();
       compute_for(wick::kUiTurnLimit / 2);
-      wall = Clock::now() - start;
+      wall = std::chrono::steady_clock::now() - start;
     });
   }
   ASSERT_GT(wall, wick::kUiTurnLimit) << "the turn was not kept waiting, so it shows nothing";
