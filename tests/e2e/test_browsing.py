@@ -533,11 +533,19 @@ class DownloadsTest(BrowsingTestCase):
                               "-crop 0x1+0+20 +repage txt:-"], capture_output=True, text=True, check=True).stdout
         dark = [int(line.split(",")[0]) for line in row.splitlines()[1:]
                 if all(int(v) < 90 for v in line.split("(")[1].split(")")[0].split(",")[:3])]
-        if not dark:
+        # The bar is the widest dark run: a window edge may be a dark column of its own.
+        runs = []
+        for x in dark:
+            if runs and x == runs[-1][1] + 1:
+                runs[-1][1] = x
+            else:
+                runs.append([x, x])
+        if not runs:
             return None
+        bar_end = max(runs, key=lambda run: run[1] - run[0])[1]
         height = int(dict(l.split("=") for l in subprocess.run(
             ["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout.split())["HEIGHT"])
-        return max(dark) - 35, height - 20
+        return bar_end - 35, height - 20
 
     def click_last_button(self, window):
         x, y = wait_for(lambda: self.last_button(window), what="the download bar")
