@@ -7,36 +7,14 @@
 // Nothing of it reaches a disk.
 #include "support/error.h"
 #include "support/fd.h"
-
-#include <cstddef>
-#include <string_view>
-#include <utility>
+#include "support/mapped_bytes.h"
 
 namespace updater {
 
 // An empty memory file for a package; closed when its descriptor goes.
 support::Result<support::Fd> create_package_file();
 
-class Package {
- public:
-  // The first `size` bytes of `file`, mapped read-only; the mapping keeps them after the
-  // descriptor closes.
-  static support::Result<Package> map(const support::Fd& file, std::size_t size);
-
-  Package(Package&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-  Package& operator=(Package&&) = delete;
-  Package(const Package&) = delete;
-  Package& operator=(const Package&) = delete;
-  ~Package();
-
-  std::string_view bytes() const { return {data_, size_}; }
-
- private:
-  Package(const char* data, std::size_t size) : data_(data), size_(size) {}
-
-  const char* data_ = nullptr;  // null for an empty package: nothing is mapped then
-  std::size_t size_ = 0;
-};
+// The verified package: the first bytes of its memory file, mapped.
+using Package = support::MappedBytes;
 
 }  // namespace updater

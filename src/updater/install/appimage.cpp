@@ -1,5 +1,6 @@
 #include "updater/install/appimage.h"
 
+#include "support/mapped_bytes.h"
 #include "updater/install/appimage_version.h"
 #include "updater/install/file_io.h"
 #include "updater/install/package_version.h"
@@ -10,7 +11,6 @@
 #include <archive_entry.h>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -107,38 +107,14 @@ support::Result<void> write_bare_appimage(std::string_view package, const std::f
   return finish_file(*file, old_mode);
 }
 
-// A written file's bytes, mapped read-only: an AppImage is read where it lies, not copied.
-class MappedFile {
- public:
-  static support::Result<MappedFile> open(const std::filesystem::path& path) {
-    support::Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file) return std::unexpected(os_error(errno));
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) return std::unexpected(os_error(errno));
-    const auto size = static_cast<std::size_t>(info.st_size);
-    if (size == 0) return MappedFile(nullptr, 0);  // a mapping cannot be empty
-    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
-    if (data == MAP_FAILED) return std::unexpected(os_error(errno));
-    return MappedFile(static_cast<const char*>(data), size);
-  }
-  MappedFile(MappedFile&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-  MappedFile& operator=(MappedFile&&) = delete;
-  ~MappedFile() {
-    if (data_ != nullptr) ::munmap(const_cast<char*>(data_), size_);
-  }
-  std::string_view bytes() const { return {data_, size_}; }
-
- private:
-  MappedFile(const char* data, std::size_t size) : data_(data), size_(size) {}
-  const char* data_;
-  std::size_t size_;
-};
-
 // An AppImage installs only as the version it was offered as. Content that is no AppImage
 // at all installs as it is: it cannot be an older release.
 support::Result<void> check_appimage_version(const std::filesystem::path& fresh, const Offer& offer) {
-  const auto mapped = MappedFile::open(fresh);
+  support::Fd file(::open(fresh.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return std::unexpected(os_error(errno));
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return std::unexpected(os_error(errno));
+  const auto mapped = support::MappedBytes::map(file, static_cast<std::size_t>(info.st_size));
   if (!mapped) return support::error_of(mapped);
   if (!is_appimage(mapped->bytes())) return {};
   const auto declared = appimage_version(mapped->bytes());
