@@ -53,7 +53,9 @@ void apply_rendering_workaround() {
 // drops caches (from a third of the limit on, hard from half), and if it still holds the
 // whole limit it is ended and the view recovers with a fresh one. The limit is 2 GiB, far
 // more than a page of the web app holds in normal use, or half of a smaller machine's memory.
-// The engine looks every 5 s instead of 30, so a fast leak cannot grow for long between looks.
+// The engine looks every 30 s, its own pace, shown or hidden: each look reads the web process's
+// whole memory map, some 10 ms of CPU, which every 5 s cost a minimized window more than the
+// page's own throttled timers do.
 using MemorySettingsPtr =
     std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)>;
 MemorySettingsPtr web_process_memory_settings() {
@@ -63,7 +65,6 @@ MemorySettingsPtr web_process_memory_settings() {
   MemorySettingsPtr settings(webkit_memory_pressure_settings_new(), &webkit_memory_pressure_settings_free);
   webkit_memory_pressure_settings_set_memory_limit(settings.get(), static_cast<guint>(limit));
   webkit_memory_pressure_settings_set_kill_threshold(settings.get(), 1.0);
-  webkit_memory_pressure_settings_set_poll_interval(settings.get(), 5.0);
   return settings;
 }
 
