@@ -5,6 +5,8 @@
 #include "browsing/offline_page.h"
 #include "browsing/offline_state.h"
 #include "browsing/origin_probe.h"
+#include "shell/app.h"
+#include "shell/timer.h"
 #include "shell/ui_thread.h"
 #include "shell/view.h"
 #include "support/gobject_ptr.h"
@@ -12,6 +14,7 @@
 #include "support/signal.h"
 #include "support/url/url.h"
 
+#include <memory>
 #include <string>
 
 namespace browsing {
@@ -149,23 +152,14 @@ class OfflinePages::Handler final : public wick::ViewHandler {
     }
   }
 
+  // The next retry waits while no window can be seen, and comes as soon as one is again if
+  // its time came meanwhile: a hidden window does not load its page again and again.
   void start_timer() {
-    const auto delay = backoff_.next();
-    timer_ = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(delay.count() * 1000),
-        [](gpointer data) -> gboolean {
-          auto& self = *static_cast<Handler*>(data);
-          self.timer_ = 0;
-          self.retry();
-          return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
+    timer_ = std::make_unique<wick::ui::Timer>(view_.app().visibility(), backoff_.next(), wick::ui::Timer::Repeat::once,
+                                               [this] { retry(); });
   }
 
-  void stop_timer() {
-    if (timer_ != 0) g_source_remove(timer_);
-    timer_ = 0;
-  }
+  void stop_timer() { timer_.reset(); }
 
   wick::View& view_;  // owns this
   std::weak_ptr<OfflinePages> pages_;
@@ -173,7 +167,7 @@ class OfflinePages::Handler final : public wick::ViewHandler {
   std::string failed_uri_;
   Unreachable what_;
   Backoff backoff_;
-  guint timer_ = 0;
+  std::unique_ptr<wick::ui::Timer> timer_;
   support::GRef<GCancellable> probes_;  // cancelled with the handler: no answer comes after it
   unsigned loads_started_ = 0;
 };

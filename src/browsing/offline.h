@@ -2,8 +2,9 @@
 // When an app window's page cannot be reached (no network, no server, a gateway error with
 // no page of its own, a certificate the app does not trust) the window shows the offline
 // page instead of the engine's one-line error, and goes back to the address that failed by
-// itself: after a growing pause, and at once when the network comes back. A certificate
-// error is never retried by itself. The states are in offline_state.h. UI thread only.
+// itself: after a growing pause, which waits while no window can be seen, and at once when
+// the network comes back. A certificate error is never retried by itself. The states are in
+// offline_state.h. UI thread only.
 #include "shell/view_handler.h"
 
 #include <gio/gio.h>

@@ -8,6 +8,7 @@
 #include "shell/notifications.h"
 #include "shell/plugin.h"
 #include "shell/tray.h"
+#include "shell/visibility.h"
 #include "shell/window.h"
 #include "shell/worker_pool.h"
 
@@ -44,6 +45,8 @@ class App {
   Trays& trays() { return trays_; }
   // The one way to the desktop's notification service; UI thread only.
   const std::shared_ptr<Notifications>& notifications() const { return notifications_; }
+  // Whether any window can be seen, which the app's own timers wait for; UI thread only.
+  Visibility& visibility() { return visibility_; }
 
   // Window registry; safe from any thread. A window is gone once it is destroyed.
   std::shared_ptr<Window> window(std::string_view label) const;
@@ -93,6 +96,7 @@ class App {
   context::GeneratedContext context_;
   std::vector<std::string> args_;
   Events events_;
+  Visibility visibility_;  // before the plugins and windows, whose timers listen to it
   Trays trays_{context_.config.identifier, workers_};  // keeps a reference to the workers, made below
   std::shared_ptr<Notifications> notifications_ =
       std::make_shared<Notifications>(context_.config.product_name, context_.config.identifier,

@@ -2,6 +2,7 @@
 
 #include "shell/app.h"
 #include "shell/bars.h"
+#include "shell/gdk_window_state.h"
 #include "shell/icon_pixbuf.h"
 #include "shell/notice_bar.h"
 #include "shell/ui_thread.h"
@@ -23,6 +24,10 @@
 
 namespace wick {
 namespace {
+
+// Shown and not minimized. Under a compositor that does not say when it minimizes a window
+// (Wayland's do not), a shown window counts as seen.
+bool can_be_seen(GtkWidget* window, bool minimized) { return gtk_widget_get_visible(window) != FALSE && !minimized; }
 
 void apply_webview_settings(WebKitWebView* view, const context::WindowConfig& config, const context::Config& app) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
@@ -105,6 +110,7 @@ std::shared_ptr<WebviewWindow> WebviewWindow::create_frame(
       window->window_ = nullptr;
       window->overlay_ = nullptr;
       window->view_ = nullptr;
+      window->app_->visibility().set(window->label_, false);
       window->app_->events().emit_window_event({.kind = WindowEvent::Kind::destroyed, .label = window->label_});
       if (window->on_destroyed_) window->on_destroyed_(window->label_);
     }
@@ -181,6 +187,18 @@ void WebviewWindow::connect_window_events() {
       return FALSE;
     });
   }
+  // Whether the window can be seen, which the app's own timers wait for (shell/visibility.h).
+  for (const char* signal : {"show", "hide"})
+    support::connect<void(GtkWidget*)>(window_, signal, [this](GtkWidget* widget) {
+      app_->visibility().set(label_, can_be_seen(widget, has_state(GTK_WINDOW(widget), GDK_WINDOW_STATE_ICONIFIED)));
+    });
+  support::connect<gboolean(GtkWidget*, GdkEventWindowState*)>(
+      window_, "window-state-event", [this](GtkWidget* widget, GdkEventWindowState* event) {
+        if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0)
+          app_->visibility().set(label_,
+                                 can_be_seen(widget, (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0));
+        return FALSE;
+      });
   support::connect<void(GtkWidget*, GParamSpec*)>(
       window_, "notify::scale-factor", [this](GtkWidget* widget, GParamSpec*) {
         const int scale = gtk_widget_get_scale_factor(widget);

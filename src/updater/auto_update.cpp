@@ -52,9 +52,10 @@ void AutoUpdate::start() {
 void AutoUpdate::begin() {
   if (!first_load_listener_) return;
   app_.events().unlisten(*std::exchange(first_load_listener_, std::nullopt));
-  timer_ = std::make_unique<wick::ui::RepeatingTimer>(kLookEvery, [weak = weak_from_this()] {
-    if (auto self = weak.lock()) self->check_soon();
-  });
+  timer_ = std::make_unique<wick::ui::Timer>(app_.visibility(), kLookEvery, wick::ui::Timer::Repeat::again,
+                                             [weak = weak_from_this()] {
+                                               if (auto self = weak.lock()) self->check_soon();
+                                             });
   check_soon();
 }
 

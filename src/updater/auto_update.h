@@ -1,6 +1,7 @@
 #pragma once
 // Updates the app looks for by itself. Once the main window's page has first loaded, and then
-// every hour, a check runs on the long-job executor when the last one is a day old (the
+// every hour while a window can be seen (a look that fell due while none could comes when
+// one is seen again), a check runs on the long-job executor when the last one is a day old (the
 // record in updater/update_record.h outlives the run). An offer is told to the user, by a
 // desktop notification and the main window's notice bar, unless they put that version off;
 // on their word the package is downloaded with its progress in the bar, verified and
@@ -57,7 +58,7 @@ class AutoUpdate : public std::enable_shared_from_this<AutoUpdate> {
   const std::optional<std::filesystem::path> record_path_;
   const bool dialog_;
   std::optional<std::uint32_t> first_load_listener_;  // UI thread
-  std::unique_ptr<wick::ui::RepeatingTimer> timer_;   // UI thread
+  std::unique_ptr<wick::ui::Timer> timer_;            // UI thread
 
   mutable std::mutex lock_;
   UpdateRecord record_;

@@ -740,6 +740,23 @@ class OfflineTest(BrowsingTestCase):
         self.assertEqual(story, ["offline"] + ["retry", "offline"] * failed + ["retry"])
         self.assertGreaterEqual(failed, 2, story)
 
+    def test_retries_wait_while_the_window_is_minimized_and_resume_when_it_is_shown(self):
+        app, window = self.start()
+        self.server.close()
+        self.hand_over("vantle://x/inbox")
+        self.wait_for_line(app, f"showing the offline page for {harness.ORIGIN}/inbox: ")
+        self.minimize(window)
+        self.wait_for_line(app, "no window can be seen")
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
+
+        def since_shown():
+            lines = app.lines()
+            hidden = max(i for i, l in enumerate(lines) if "no window can be seen" in l)
+            shown = next((i for i, l in enumerate(lines) if i > hidden and "a window can be seen" in l), None)
+            return None if shown is None else lines[shown:]
+        # The retry that waited while no window could be seen comes once one can.
+        wait_for(lambda: "retry" in offline_story(since_shown() or [], "/inbox"), what="a retry after the window came back")
+
     def test_a_gateway_error_without_a_page_is_retried(self):
         # The answer changes when the test says so, not per request: a retry may meet the
         # answer before or after the change.
