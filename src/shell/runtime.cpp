@@ -54,8 +54,8 @@ void apply_rendering_workaround() {
 // whole limit it is ended and the view recovers with a fresh one. The limit is 2 GiB, far
 // more than a page of the web app holds in normal use, or half of a smaller machine's memory.
 // The engine looks every 30 s, its own pace, shown or hidden: each look reads the web process's
-// whole memory map, some 10 ms of CPU, which every 5 s cost a minimized window more than the
-// page's own throttled timers do.
+// whole memory map, some 10 ms of CPU, and looks every 5 s made up a third of what a minimized
+// window used.
 using MemorySettingsPtr =
     std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)>;
 MemorySettingsPtr web_process_memory_settings() {
