@@ -96,7 +96,8 @@ class App {
   context::GeneratedContext context_;
   std::vector<std::string> args_;
   Events events_;
-  Visibility visibility_;  // before the plugins and windows, whose timers listen to it
+  // Before the plugins and windows, whose timers listen to it.
+  Visibility visibility_;
   Trays trays_{context_.config.identifier, workers_};  // keeps a reference to the workers, made below
   std::shared_ptr<Notifications> notifications_ =
       std::make_shared<Notifications>(context_.config.product_name, context_.config.identifier,
