@@ -224,11 +224,13 @@ void Runtime::attach_startup_views(const std::vector<std::weak_ptr<WebviewWindow
 }
 
 void Runtime::on_window_destroyed(const std::string& label) {
+  // The exit flag goes up before the last window leaves the list: a hand-over served on the
+  // bus thread meanwhile finds either the window or the flag, and with the flag it refuses,
+  // so its launch waits for the next instance instead of landing in no window.
+  const bool last = std::ranges::all_of(app_->window_labels(), [&](const std::string& open) { return open == label; });
+  if (last) app_->begin_exit();
   app_->remove_window(label);
-  if (app_->window_count() == 0) {
-    app_->begin_exit();
-    gtk_main_quit();
-  }
+  if (last) gtk_main_quit();
 }
 
 void Runtime::run() {
