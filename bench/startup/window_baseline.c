@@ -1,0 +1,33 @@
+/* The floor of any window appearing: a GTK window of one colour, no WebKit. Prints one line
+ * when it first draws, as the app does when the last page's picture first draws, then keeps
+ * running until killed. */
+#include <gtk/gtk.h>
+#include <stdio.h>
+
+static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  static gboolean told = FALSE;
+  (void)widget;
+  (void)data;
+  cairo_set_source_rgb(cr, 0x33 / 255.0, 0xaa / 255.0, 0x66 / 255.0);
+  cairo_paint(cr);
+  if (!told) {
+    told = TRUE;
+    fprintf(stderr, "window baseline drawn\n");
+    fflush(stderr);
+  }
+  return TRUE;
+}
+
+int main(void) {
+  gtk_init(NULL, NULL);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1400, 900);
+  gtk_window_set_title(GTK_WINDOW(window), "Window baseline");
+  GtkWidget* area = gtk_drawing_area_new();
+  gtk_container_add(GTK_CONTAINER(window), area);
+  g_signal_connect(area, "draw", G_CALLBACK(on_draw), NULL);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}
