@@ -84,11 +84,11 @@ void Notifications::send(GDBusConnection* connection, GDBusMessage* call, OnActi
       connection, call, G_DBUS_SEND_MESSAGE_FLAGS_NONE, -1, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Shown> shown(static_cast<Shown*>(data));
-        const auto call = support::GRef<GDBusMessage>::adopt(shown->call);
+        const auto sent = support::GRef<GDBusMessage>::adopt(shown->call);
         auto owner = shown->owner.lock();
         if (owner) {
           std::lock_guard guard(owner->calls_lock_);
-          owner->calls_.erase(call.get());
+          owner->calls_.erase(sent.get());
         }
         support::GErrorPtr error;
         const auto reply = support::GRef<GDBusMessage>::adopt(

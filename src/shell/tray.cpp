@@ -29,12 +29,12 @@ constexpr int kStatusActive = 1;
 const IndicatorLibrary* indicator_library() {
   const auto& library = support::loaded_library<IndicatorLibrary>(
       {"libayatana-appindicator3.so.1", "libappindicator3.so.1", "libayatana-appindicator3.so", "libappindicator3.so"},
-      [](const support::EntryPoints& library, IndicatorLibrary& entries) {
-        return library.bind(entries.create, "app_indicator_new") &&
-               library.bind(entries.set_status, "app_indicator_set_status") &&
-               library.bind(entries.set_icon, "app_indicator_set_icon_full") &&
-               library.bind(entries.set_menu, "app_indicator_set_menu") &&
-               library.bind(entries.set_label, "app_indicator_set_label");
+      [](const support::EntryPoints& found, IndicatorLibrary& entries) {
+        return found.bind(entries.create, "app_indicator_new") &&
+               found.bind(entries.set_status, "app_indicator_set_status") &&
+               found.bind(entries.set_icon, "app_indicator_set_icon_full") &&
+               found.bind(entries.set_menu, "app_indicator_set_menu") &&
+               found.bind(entries.set_label, "app_indicator_set_label");
       });
   return library ? &*library : nullptr;
 }
