@@ -14,7 +14,7 @@ WorkerPool::~WorkerPool() {
   wake_.notify_all();
 }
 
-void WorkerPool::submit(std::function<void()> job) {
+void WorkerPool::submit(std::move_only_function<void()> job) {
   {
     std::lock_guard guard(lock_);
     jobs_.push_back(std::move(job));

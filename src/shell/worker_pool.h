@@ -1,7 +1,8 @@
 #pragma once
 // A pool of threads for asynchronous work: no thread per call. A thread starts when a job
 // finds no idle one and the pool is below its size; it then stays for the next job. Jobs
-// beyond the size wait their turn, in order.
+// beyond the size wait their turn, in order. A job need not be copyable: it may own what it
+// is handed, such as a picture to write.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -21,7 +22,7 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  void submit(std::function<void()> job);
+  void submit(std::move_only_function<void()> job);
 
  private:
   void start_thread();  // with lock_ held
@@ -31,7 +32,7 @@ class WorkerPool {
   const unsigned max_threads_;
   std::mutex lock_;
   std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;
+  std::deque<std::move_only_function<void()>> jobs_;
   std::size_t idle_ = 0;  // threads waiting for a job
   bool stopping_ = false;
   std::vector<std::jthread> threads_;  // last: joined first; grows only before stopping_
