@@ -45,6 +45,11 @@ Result<> write_file_atomically(const std::filesystem::path& path, std::string_vi
 }
 
 Result<> write_file_atomically_in(int dir, const std::filesystem::path& path, std::string_view contents, mode_t mode) {
+  return write_file_atomically_in(dir, path, std::span(&contents, 1), mode);
+}
+
+Result<> write_file_atomically_in(int dir, const std::filesystem::path& path, std::span<const std::string_view> parts,
+                                  mode_t mode) {
   const auto name = path.filename().string();
   std::string temporary;
   int raw = -1;
@@ -56,7 +61,11 @@ Result<> write_file_atomically_in(int dir, const std::filesystem::path& path, st
   if (raw < 0) return file_error("cannot create", path.parent_path() / temporary);
   Fd fd(raw);
 
-  auto written = write_all(fd.get(), contents);
+  Result<> written;
+  for (const auto part : parts) {
+    written = write_all(fd.get(), part);
+    if (!written) break;
+  }
   if (written && ::fsync(fd.get()) != 0) written = fail(std::strerror(errno));
   // Closed here, so a failing close (a deferred write error) is seen.
   if (written) written = fd.close();

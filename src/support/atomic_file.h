@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 namespace support {
@@ -21,6 +22,10 @@ Result<> write_file_atomically(const std::filesystem::path& path, std::string_vi
 // the directory's place meanwhile (a link to elsewhere) is not written through. `path` names
 // the file in messages.
 Result<> write_file_atomically_in(int dir, const std::filesystem::path& path, std::string_view contents,
+                                  mode_t mode = 0666);
+// The same with the contents in parts, written one after the other: a header and a large body
+// need not be copied into one buffer first.
+Result<> write_file_atomically_in(int dir, const std::filesystem::path& path, std::span<const std::string_view> parts,
                                   mode_t mode = 0666);
 
 }  // namespace support
