@@ -26,8 +26,6 @@ constexpr guint kSettleSeconds = 2;
 // web process without the app's extension stays silent; the cover must not stay up for good.
 constexpr guint kPaintWaitSeconds = 1;
 
-using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
-
 // The largest picture a window could need: the largest screen's size in device pixels.
 std::pair<int, int> largest_screen(GdkDisplay* display) {
   int width = 0, height = 0;
@@ -146,24 +144,23 @@ class Keeper final : public ViewHandler {
         [](GObject* source, GAsyncResult* result, gpointer data) {
           const std::unique_ptr<Request> answered(static_cast<Request*>(data));
           support::GErrorPtr error;
-          const SurfacePtr surface(
-              webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, support::out(error)),
-              &cairo_surface_destroy);
+          CairoSurfacePtr surface(
+              webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, support::out(error)));
           if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // the keeper is gone
-          answered->self->keep(surface.get(), std::move(answered->page));
+          answered->self->keep(std::move(surface), std::move(answered->page));
         },
         request.release());
   }
 
-  // Writes the snapshot the engine answered with, unless the view changed size or left the
-  // web app's page meanwhile.
-  void keep(cairo_surface_t* surface, LastPage page) {
-    if (surface == nullptr || view_.shows_stand_in_page()) return;
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
-    if (width != page.width * page.scale || height != page.height * page.scale) return;
-    page.pixels = support::GRef<GdkPixbuf>::adopt(gdk_pixbuf_get_from_surface(surface, 0, 0, width, height));
-    if (!page.pixels) return;
+  // Has the snapshot the engine answered with written, unless the view changed size or left
+  // the web app's page meanwhile. The writer gets the snapshot itself: this thread neither
+  // converts nor copies it, and keeps no reference to it.
+  void keep(CairoSurfacePtr surface, LastPage page) {
+    if (!surface || view_.shows_stand_in_page()) return;
+    if (cairo_image_surface_get_width(surface.get()) != page.width * page.scale ||
+        cairo_image_surface_get_height(surface.get()) != page.height * page.scale)
+      return;
+    page.pixels = std::move(surface);
     write([store = store_, label = view_.label(), page = std::move(page)] {
       if (auto saved = store.save(page); !saved)
         support::log::lib().warn("could not keep the picture of window `{}`: {}", label, saved.error().message);
@@ -172,7 +169,7 @@ class Keeper final : public ViewHandler {
     });
   }
 
-  void write(std::function<void()> job) { writer_.submit(std::move(job)); }
+  void write(std::move_only_function<void()> job) { writer_.submit(std::move(job)); }
 
   View& view_;  // owns this
   support::GWeak<GtkWindow> window_;

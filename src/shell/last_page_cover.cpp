@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include <memory>
 #include <utility>
 
 namespace wick {
@@ -69,11 +68,7 @@ void LastPageCover::draw(cairo_t* cr) {
   GtkWidget* area = area_.get();
   const int scale = gtk_widget_get_scale_factor(area);
   if (picture_ && picture_->fits(gtk_widget_get_allocated_width(area), gtk_widget_get_allocated_height(area), scale)) {
-    if (!surface_) {
-      surface_.reset(gdk_cairo_surface_create_from_pixbuf(picture_->pixels.get(), scale, nullptr));
-      picture_->pixels = {};
-    }
-    cairo_set_source_surface(cr, surface_.get(), 0, 0);
+    cairo_set_source_surface(cr, picture_->pixels.get(), 0, 0);
     cairo_paint(cr);
     if (!std::exchange(told_picture_, true))
       support::log::lib().info("window `{}` shows the picture of its last page", label_);

@@ -8,10 +8,10 @@
 // server that takes the connection but does not answer), a thin bar along its foot says
 // that the app is connecting, so the person sees why nothing answers. UI thread only.
 #include "shell/last_page_store.h"
+#include "support/gobject_ptr.h"
 
 #include <gtk/gtk.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,10 +39,7 @@ class LastPageCover {
   support::GRef<GtkWidget> area_;
   gulong key_press_ = 0;
   gulong key_release_ = 0;
-  std::optional<LastPage> picture_;
-  // The picture as the screen takes it, made at the first draw, after which the decoded
-  // pixels are let go: one copy of the picture is held, not one more per draw.
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface_{nullptr, &cairo_surface_destroy};
+  std::optional<LastPage> picture_;  // painted as it lies in its file's mapping
   std::string label_;
   std::string connecting_;  // the bar's text
   guint quiet_timer_ = 0;

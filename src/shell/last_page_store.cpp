@@ -2,16 +2,14 @@
 
 #include "support/atomic_file.h"
 #include "support/fd.h"
+#include "support/mapped_bytes.h"
 
 #include <fcntl.h>
 #include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <charconv>
-#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -20,20 +18,7 @@
 namespace wick {
 namespace {
 
-constexpr char kWidth[] = "tEXt::wick-width";
-constexpr char kHeight[] = "tEXt::wick-height";
-constexpr char kScale[] = "tEXt::wick-scale";
-constexpr char kTakenAt[] = "tEXt::wick-taken-at";  // seconds since the epoch
-
-std::optional<long long> number_option(GdkPixbuf* pixbuf, const char* key) {
-  const char* text = gdk_pixbuf_get_option(pixbuf, key);
-  if (text == nullptr) return std::nullopt;
-  long long value = 0;
-  const auto end = text + std::strlen(text);
-  const auto [last, error] = std::from_chars(text, end, value);
-  if (error != std::errc() || last != end) return std::nullopt;
-  return value;
-}
+constexpr cairo_format_t kFormat = CAIRO_FORMAT_ARGB32;
 
 // The picture's folder, opened without following a link in its place: a link there would
 // have the pictures read from, and written to, wherever it points.
@@ -41,58 +26,49 @@ support::Fd open_folder(const std::filesystem::path& dir) {
   return support::Fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// The width and height a PNG's header gives, before anything is decoded: the signature, then
-// the IHDR chunk, whose data starts with the two sizes as big-endian 32-bit numbers.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(const std::array<unsigned char, 24>& head) {
-  static constexpr unsigned char kStart[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
-                                             0,    0,   0,   13,  'I',  'H',  'D',  'R'};
-  if (std::memcmp(head.data(), kStart, sizeof kStart) != 0) return std::nullopt;
-  const auto number = [&](std::size_t at) {
-    return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 | std::uint32_t{head[at + 2]} << 8 |
-           std::uint32_t{head[at + 3]};
-  };
-  return std::pair(number(16), number(20));
+// Whether `header` tells of a picture no larger than `max_width` × `max_height` device pixels
+// whose rows, laid out as cairo lays out its own, fill the rest of a file of `file_size` bytes
+// exactly, at a size and scale that match.
+bool describes_picture(const LastPageHeader& header, off_t file_size, int max_width, int max_height) {
+  if (header.magic != LastPageHeader::kMagic || header.device_width == 0 || header.device_height == 0 ||
+      std::int64_t{header.device_width} > max_width || std::int64_t{header.device_height} > max_height)
+    return false;
+  if (header.scale < 1 || std::uint64_t{header.width} * header.scale != header.device_width ||
+      std::uint64_t{header.height} * header.scale != header.device_height)
+    return false;
+  if (std::int64_t{header.stride} != cairo_format_stride_for_width(kFormat, static_cast<int>(header.device_width)))
+    return false;
+  return file_size >= 0 && static_cast<std::uint64_t>(file_size) ==
+                               sizeof(LastPageHeader) + std::uint64_t{header.stride} * header.device_height;
 }
 
-// The picture in `file`, decoded only when its header says it is no larger than `max_width`
-// × `max_height`, reading no more than such a picture stored without compression would take.
-support::GRef<GdkPixbuf> decode_bounded(int file, int max_width, int max_height) {
-  std::array<unsigned char, 24> head{};
-  if (::read(file, head.data(), head.size()) != static_cast<ssize_t>(head.size())) return {};
-  const auto size = png_size(head);
-  if (!size || size->first == 0 || size->second == 0 || size->first > static_cast<std::uint32_t>(max_width) ||
-      size->second > static_cast<std::uint32_t>(max_height))
+// Cairo's image over the rows of `mapped`, which it owns from then on: the mapping goes when
+// the image does.
+CairoSurfacePtr image_over(support::MappedBytes mapped, const LastPageHeader& header) {
+  static const cairo_user_data_key_t kMapping{};
+  auto owner = std::make_unique<support::MappedBytes>(std::move(mapped));
+  // Cairo only reads an image drawn from, so the read-only mapping serves as its pixels.
+  auto* rows = reinterpret_cast<unsigned char*>(const_cast<char*>(owner->bytes().data())) + sizeof(LastPageHeader);
+  CairoSurfacePtr surface(cairo_image_surface_create_for_data(rows, kFormat, static_cast<int>(header.device_width),
+                                                              static_cast<int>(header.device_height),
+                                                              static_cast<int>(header.stride)));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surface.get(), &kMapping, owner.get(), [](void* data) {
+        delete static_cast<support::MappedBytes*>(data);
+      }) != CAIRO_STATUS_SUCCESS)
     return {};
-  // Four bytes a pixel and one a row, with room for the chunks around them.
-  const std::uint64_t limit = std::uint64_t{size->first} * size->second * 4 + size->second + (1u << 20);
-  auto loader = support::GRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
-  if (!loader || !gdk_pixbuf_loader_write(loader.get(), head.data(), head.size(), nullptr)) return {};
-  std::uint64_t read_so_far = head.size();
-  std::array<unsigned char, std::size_t{64} * 1024> buffer{};
-  for (;;) {
-    const auto n = ::read(file, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n > 0) read_so_far += static_cast<std::uint64_t>(n);
-    if (n < 0 || read_so_far > limit) {
-      gdk_pixbuf_loader_close(loader.get(), nullptr);
-      return {};
-    }
-    if (n == 0) break;
-    if (!gdk_pixbuf_loader_write(loader.get(), buffer.data(), static_cast<gsize>(n), nullptr)) {
-      gdk_pixbuf_loader_close(loader.get(), nullptr);
-      return {};
-    }
-  }
-  if (!gdk_pixbuf_loader_close(loader.get(), nullptr)) return {};
-  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
-  return pixbuf != nullptr ? support::GRef<GdkPixbuf>::ref(pixbuf) : support::GRef<GdkPixbuf>{};
+  (void)owner.release();  // the surface's now
+  cairo_surface_set_device_scale(surface.get(), header.scale, header.scale);
+  return surface;
 }
 
 }  // namespace
 
+LastPageStore::LastPageStore(const std::filesystem::path& folder, std::string_view label)
+    : file_(folder / fmt::format("{}.pixels", label)), png_file_(folder / fmt::format("{}.png", label)) {}
+
 LastPageStore LastPageStore::for_window(std::string_view app_identifier, std::string_view label) {
-  return LastPageStore(std::filesystem::path(g_get_user_cache_dir()) / app_identifier / "last-page" /
-                       fmt::format("{}.png", label));
+  return LastPageStore(std::filesystem::path(g_get_user_cache_dir()) / app_identifier / "last-page", label);
 }
 
 std::optional<LastPage> LastPageStore::load(std::chrono::system_clock::time_point now, int max_width,
@@ -103,46 +79,60 @@ std::optional<LastPage> LastPageStore::load(std::chrono::system_clock::time_poin
       ::openat(folder.get(), file_.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat status {};
   if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  auto pixbuf = decode_bounded(file.get(), max_width, max_height);
-  if (!pixbuf) return std::nullopt;
-  const auto width = number_option(pixbuf.get(), kWidth);
-  const auto height = number_option(pixbuf.get(), kHeight);
-  const auto scale = number_option(pixbuf.get(), kScale);
-  const auto taken_at = number_option(pixbuf.get(), kTakenAt);
-  if (!width || !height || !scale || !taken_at || *scale < 1) return std::nullopt;
-  LastPage page{.pixels = std::move(pixbuf),
-                .width = static_cast<int>(*width),
-                .height = static_cast<int>(*height),
-                .scale = static_cast<int>(*scale),
-                .taken_at = std::chrono::system_clock::time_point(std::chrono::seconds(*taken_at))};
-  // One from the future says the clock was changed since: its age is unknown.
-  const auto age = now - page.taken_at;
-  if (age < std::chrono::seconds(0) || age > kMaxAge) return std::nullopt;
-  return page;
+  LastPageHeader header;
+  if (::pread(file.get(), &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+      !describes_picture(header, status.st_size, max_width, max_height))
+    return std::nullopt;
+  // One from the future says the clock was changed since: its age is unknown. Compared in
+  // seconds, as kept, so that no number in the file can overflow a finer clock.
+  const auto taken_at = std::chrono::sys_seconds(std::chrono::seconds(header.taken_at));
+  const auto now_seconds = std::chrono::floor<std::chrono::seconds>(now);
+  if (taken_at > now_seconds || taken_at < now_seconds - kMaxAge) return std::nullopt;
+  auto mapped = support::MappedBytes::map(file, static_cast<std::size_t>(status.st_size));
+  if (!mapped) return std::nullopt;
+  auto surface = image_over(std::move(*mapped), header);
+  if (!surface) return std::nullopt;
+  return LastPage{.pixels = std::move(surface),
+                  .width = static_cast<int>(header.width),
+                  .height = static_cast<int>(header.height),
+                  .scale = static_cast<int>(header.scale),
+                  .taken_at = taken_at};
 }
 
 support::Result<> LastPageStore::save(const LastPage& page) const {
+  cairo_surface_t* surface = page.pixels.get();
+  if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE || cairo_image_surface_get_format(surface) != kFormat)
+    return support::fail("the picture is not an ARGB32 image");
+  cairo_surface_flush(surface);
+  const int device_width = cairo_image_surface_get_width(surface);
+  const int device_height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  // A start maps the rows as they lie, and takes them only as cairo lays out an image of its own.
+  if (stride != cairo_format_stride_for_width(kFormat, device_width))
+    return support::fail(fmt::format("the picture's rows are {} bytes apart, not as cairo lays them out", stride));
+
   const auto dir = file_.parent_path();
   if (g_mkdir_with_parents(dir.parent_path().c_str(), 0700) != 0 ||
       (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST))
     return support::fail(fmt::format("cannot create {}: {}", dir.string(), std::strerror(errno)));
   const auto folder = open_folder(dir);
   if (!folder) return support::fail(fmt::format("cannot open {}: {}", dir.string(), std::strerror(errno)));
-  const auto width = std::to_string(page.width);
-  const auto height = std::to_string(page.height);
-  const auto scale = std::to_string(page.scale);
-  const auto taken_at =
-      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(page.taken_at.time_since_epoch()).count());
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  support::GErrorPtr error;
-  // The fastest compression: the picture is written at quiet moments and read at every start.
-  if (!gdk_pixbuf_save_to_buffer(page.pixels.get(), &buffer, &size, "png", support::out(error), "compression", "1",
-                                 kWidth, width.c_str(), kHeight, height.c_str(), kScale, scale.c_str(), kTakenAt,
-                                 taken_at.c_str(), nullptr))
-    return support::fail(fmt::format("cannot encode the picture: {}", error ? error->message : "unknown error"));
-  const support::GChars owned(buffer);
-  return support::write_file_atomically_in(folder.get(), file_, std::string_view(buffer, size), 0600);
+  const LastPageHeader header{
+      .device_width = static_cast<std::uint32_t>(device_width),
+      .device_height = static_cast<std::uint32_t>(device_height),
+      .stride = static_cast<std::uint32_t>(stride),
+      .width = static_cast<std::uint32_t>(page.width),
+      .height = static_cast<std::uint32_t>(page.height),
+      .scale = static_cast<std::uint32_t>(page.scale),
+      .taken_at = std::chrono::floor<std::chrono::seconds>(page.taken_at).time_since_epoch().count()};
+  const std::array<std::string_view, 2> parts{
+      std::string_view(reinterpret_cast<const char*>(&header), sizeof header),
+      std::string_view(reinterpret_cast<const char*>(cairo_image_surface_get_data(surface)),
+                       static_cast<std::size_t>(stride) * static_cast<std::size_t>(device_height))};
+  if (auto written = support::write_file_atomically_in(folder.get(), file_, parts, 0600); !written) return written;
+  // Nothing reads the picture in its earlier form any more.
+  ::unlinkat(folder.get(), png_file_.filename().c_str(), 0);
+  return {};
 }
 
 void LastPageStore::forget() const {

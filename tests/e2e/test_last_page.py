@@ -36,7 +36,7 @@ class LastPageTest(AppTestCase):
         return 200, {}, page_of(self.colour)
 
     def picture_file(self):
-        return os.path.join(self.home, "cache", harness.IDENTIFIER, "last-page", "main.png")
+        return os.path.join(self.home, "cache", harness.IDENTIFIER, "last-page", "main.pixels")
 
     def centre_colour(self, app):
         return self.colour_at(app, lambda width, height: (width // 2, height // 2))
