@@ -4,7 +4,9 @@
 #include "support/signal.h"
 
 #include <fmt/format.h>
+#include <gdk/gdkx.h>
 
+#include <memory>
 #include <utility>
 
 namespace wick {
@@ -17,6 +19,26 @@ constexpr double kDarkBackground[] = {0x1e / 255.0, 0x1e / 255.0, 0x1e / 255.0};
 
 // Space above and below the connecting bar's text, in logical pixels.
 constexpr int kBarPadding = 6;
+
+// Under X11 the display server takes what the app draws from memory the two share: cairo
+// copies a picture from anywhere else there to draw it, so the cover would hold the picture
+// twice, its file's mapping and that copy. Copied there once instead, the mapping goes. Under
+// Wayland the app composes the window in memory of its own, from the mapping as it lies.
+CairoSurfacePtr in_display_memory(GtkWidget* widget, CairoSurfacePtr picture) {
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (!GDK_IS_X11_WINDOW(window)) return picture;
+  double scale = 1;
+  cairo_surface_get_device_scale(picture.get(), &scale, nullptr);
+  CairoSurfacePtr shared(
+      gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(picture.get()),
+                                              cairo_image_surface_get_height(picture.get()), static_cast<int>(scale)));
+  if (cairo_surface_status(shared.get()) != CAIRO_STATUS_SUCCESS) return picture;
+  const std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(shared.get()), &cairo_destroy);
+  cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr.get(), picture.get(), 0, 0);
+  cairo_paint(cr.get());
+  return shared;
+}
 
 }  // namespace
 
@@ -68,6 +90,7 @@ void LastPageCover::draw(cairo_t* cr) {
   GtkWidget* area = area_.get();
   const int scale = gtk_widget_get_scale_factor(area);
   if (picture_ && picture_->fits(gtk_widget_get_allocated_width(area), gtk_widget_get_allocated_height(area), scale)) {
+    if (!told_picture_) picture_->pixels = in_display_memory(area, std::move(picture_->pixels));
     cairo_set_source_surface(cr, picture_->pixels.get(), 0, 0);
     cairo_paint(cr);
     if (!std::exchange(told_picture_, true))

@@ -39,7 +39,8 @@ class LastPageCover {
   support::GRef<GtkWidget> area_;
   gulong key_press_ = 0;
   gulong key_release_ = 0;
-  std::optional<LastPage> picture_;  // painted as it lies in its file's mapping
+  // Painted from its file's mapping, or under X11 from the display's memory once first drawn.
+  std::optional<LastPage> picture_;
   std::string label_;
   std::string connecting_;  // the bar's text
   guint quiet_timer_ = 0;
