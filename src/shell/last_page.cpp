@@ -165,7 +165,8 @@ class Keeper final : public ViewHandler {
       if (auto saved = store.save(page); !saved)
         support::log::lib().warn("could not keep the picture of window `{}`: {}", label, saved.error().message);
       else
-        support::log::lib().info("kept the picture of window `{}`", label);
+        support::log::lib().info("kept the picture of window `{}`{}", label,
+                                 *saved == LastPageStore::Saved::unchanged ? ": unchanged, not written again" : "");
     });
   }
 

@@ -99,7 +99,29 @@ std::optional<LastPage> LastPageStore::load(std::chrono::system_clock::time_poin
                   .taken_at = taken_at};
 }
 
-support::Result<> LastPageStore::save(const LastPage& page) const {
+namespace {
+
+// Whether the file `name` in `folder` holds `rows` under a header like `header`, taken at most
+// LastPageStore::kRenewAfter before it.
+bool keeps_already(int folder, const std::filesystem::path& name, const LastPageHeader& header, std::string_view rows) {
+  const support::Fd file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat status {};
+  LastPageHeader kept;
+  if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::uint64_t>(status.st_size) != sizeof header + rows.size() ||
+      ::pread(file.get(), &kept, sizeof kept, 0) != static_cast<ssize_t>(sizeof kept))
+    return false;
+  const auto renew_after = std::chrono::duration_cast<std::chrono::seconds>(LastPageStore::kRenewAfter).count();
+  const auto age = header.taken_at - kept.taken_at;
+  kept.taken_at = header.taken_at;
+  if (std::memcmp(&kept, &header, sizeof header) != 0 || age < 0 || age >= renew_after) return false;
+  const auto mapped = support::MappedBytes::map(file, static_cast<std::size_t>(status.st_size));
+  return mapped && mapped->bytes().substr(sizeof header) == rows;
+}
+
+}  // namespace
+
+support::Result<LastPageStore::Saved> LastPageStore::save(const LastPage& page) const {
   cairo_surface_t* surface = page.pixels.get();
   if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE || cairo_image_surface_get_format(surface) != kFormat)
     return support::fail("the picture is not an ARGB32 image");
@@ -125,14 +147,16 @@ support::Result<> LastPageStore::save(const LastPage& page) const {
       .height = static_cast<std::uint32_t>(page.height),
       .scale = static_cast<std::uint32_t>(page.scale),
       .taken_at = std::chrono::floor<std::chrono::seconds>(page.taken_at).time_since_epoch().count()};
-  const std::array<std::string_view, 2> parts{
-      std::string_view(reinterpret_cast<const char*>(&header), sizeof header),
-      std::string_view(reinterpret_cast<const char*>(cairo_image_surface_get_data(surface)),
-                       static_cast<std::size_t>(stride) * static_cast<std::size_t>(device_height))};
-  if (auto written = support::write_file_atomically_in(folder.get(), file_, parts, 0600); !written) return written;
+  const std::string_view rows(reinterpret_cast<const char*>(cairo_image_surface_get_data(surface)),
+                              static_cast<std::size_t>(stride) * static_cast<std::size_t>(device_height));
+  if (keeps_already(folder.get(), file_.filename(), header, rows)) return Saved::unchanged;
+  const std::array<std::string_view, 2> parts{std::string_view(reinterpret_cast<const char*>(&header), sizeof header),
+                                              rows};
+  if (auto written = support::write_file_atomically_in(folder.get(), file_, parts, 0600); !written)
+    return support::error_of(written);
   // Nothing reads the picture in its earlier form any more.
   ::unlinkat(folder.get(), png_file_.filename().c_str(), 0);
-  return {};
+  return Saved::written;
 }
 
 void LastPageStore::forget() const {

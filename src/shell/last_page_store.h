@@ -61,6 +61,8 @@ class LastPageStore {
  public:
   // Older than this, the page has most likely changed too much for its picture to help.
   static constexpr auto kMaxAge = std::chrono::days(7);
+  // How long an unchanged picture goes without being written again, so it does not age out.
+  static constexpr auto kRenewAfter = std::chrono::days(1);
 
   // The picture of the window labelled `label`, kept in `folder`.
   LastPageStore(const std::filesystem::path& folder, std::string_view label);
@@ -75,8 +77,11 @@ class LastPageStore {
   // Replaces the kept picture with `page`, whose pixels are an ARGB32 image surface that no
   // other thread touches meanwhile: the directory is made owner-only, the file is written
   // owner-only and atomically, and a picture kept in the earlier PNG form is removed. Fails
-  // where a link stands in the directory's place. Any thread.
-  support::Result<> save(const LastPage& page) const;
+  // where a link stands in the directory's place. A picture the same as the kept one, kept
+  // within kRenewAfter, is not written again: a window loses the focus far more often than its
+  // page changes, and each picture is megabytes. Any thread.
+  enum class Saved { written, unchanged };
+  support::Result<Saved> save(const LastPage& page) const;
   // Removes the kept picture. Any thread.
   void forget() const;
 

@@ -165,6 +165,32 @@ TEST_F(LastPageStoreTest, AFileThatIsNotAKeptPictureIsNotShown) {
   }
 }
 
+TEST_F(LastPageStoreTest, TheSamePictureIsWrittenAgainOnlyOnceADayHasPassed) {
+  using Saved = wick::LastPageStore::Saved;
+  const auto now = std::chrono::floor<std::chrono::seconds>(Clock::now());
+  const auto renew = wick::LastPageStore::kRenewAfter;
+  ASSERT_EQ(store_->save(page_at(now)), Saved::written);
+  const struct {
+    Clock::duration since;
+    std::uint32_t colour;
+    Saved saved;
+    Clock::duration kept_since;  // when the kept picture was taken, after it
+  } steps[] = {{1h, kRed, Saved::unchanged, 0s},
+               {renew - 1s, kRed, Saved::unchanged, 0s},
+               {renew, kRed, Saved::written, renew},
+               {renew + 1h, kGreen, Saved::written, renew + 1h},
+               {renew - 1h, kGreen, Saved::written, renew - 1h}};  // the clock was turned back
+  for (const auto& step : steps) {
+    const auto saved = store_->save(page_at(now + step.since, step.colour));
+    ASSERT_TRUE(saved) << step.since.count();
+    EXPECT_EQ(*saved, step.saved) << step.since.count();
+    const auto kept = store_->load(now + step.since, kScreen, kScreen);
+    ASSERT_TRUE(kept) << step.since.count();
+    EXPECT_EQ(kept->taken_at, now + step.kept_since) << step.since.count();
+    EXPECT_EQ(first_pixel(*kept), step.colour) << step.since.count();
+  }
+}
+
 TEST_F(LastPageStoreTest, OnlyAnArgb32ImageIsKept) {
   EXPECT_FALSE(store_->save(page_at(Clock::now(), kRed, CAIRO_FORMAT_RGB24)));
   EXPECT_FALSE(std::filesystem::exists(store_->file()));
