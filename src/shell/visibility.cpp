@@ -20,6 +20,7 @@ void Visibility::set(std::string_view label, bool seen) {
   // By id, each listener a copy: a listener may unlisten itself or another, which is then not
   // told.
   std::vector<std::uint32_t> ids;
+  ids.reserve(listeners_.size());
   for (const auto& [id, listener] : listeners_) ids.push_back(id);
   for (const auto id : ids)
     if (auto it = listeners_.find(id); it != listeners_.end()) {
