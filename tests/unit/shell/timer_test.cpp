@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
-#include <thread>
 
 namespace wick {
 namespace {
@@ -22,9 +22,36 @@ class Timers : public ::testing::Test {
     visibility.set("main", true);
   }
 
-  // Lets `span` go by, then runs whatever fell due.
-  static void pass(std::chrono::milliseconds span) {
-    std::this_thread::sleep_for(span);
+  // Runs the loop until `done` holds, failing after a generous time rather than hanging.
+  static void run_until(const std::function<bool()>& done) {
+    bool gave_up = false;
+    const guint guard = g_timeout_add_seconds(
+        10,
+        [](gpointer flag) -> gboolean {
+          *static_cast<bool*>(flag) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &gave_up);
+    while (!done() && !gave_up) g_main_context_iteration(nullptr, TRUE);
+    if (!gave_up) g_source_remove(guard);
+    ASSERT_FALSE(gave_up) << "what the test waited for never came";
+  }
+
+  // Runs the loop for `span`: whatever falls due meanwhile runs.
+  static void run_for(std::chrono::milliseconds span) {
+    bool over = false;
+    g_timeout_add(
+        static_cast<guint>(span.count()),
+        [](gpointer flag) -> gboolean {
+          *static_cast<bool*>(flag) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &over);
+    run_until([&over] { return over; });
+  }
+
+  // Runs what is due now, without waiting for anything.
+  static void run_pending() {
     while (g_main_context_iteration(nullptr, FALSE) != FALSE) {
     }
   }
@@ -35,22 +62,19 @@ class Timers : public ::testing::Test {
 
 TEST_F(Timers, ARepeatingTimerWaitsWhileNoWindowIsSeenThenCatchesUpOnce) {
   Timer timer(visibility, 50ms, Timer::Repeat::again, [this] { ++runs; });
-  pass(60ms);
-  EXPECT_EQ(runs, 1);
+  run_until([this] { return runs == 1; });
   // Any window seen will do.
   visibility.set("popup", true);
   visibility.set("main", false);
-  pass(60ms);
-  EXPECT_EQ(runs, 2);
+  run_until([this] { return runs == 2; });
   visibility.set("popup", false);
-  pass(200ms);
+  run_for(200ms);
   EXPECT_EQ(runs, 2);
   // The runs missed meanwhile are one, at once, and the timer goes on.
   visibility.set("main", true);
-  pass(0ms);
+  run_pending();
   EXPECT_EQ(runs, 3);
-  pass(60ms);
-  EXPECT_EQ(runs, 4);
+  run_until([this] { return runs == 4; });
 }
 
 TEST_F(Timers, ARunNotDueWhileNoWindowWasSeenComesWhenItWasDueAndMayEndItsTimer) {
@@ -60,11 +84,11 @@ TEST_F(Timers, ARunNotDueWhileNoWindowWasSeenComesWhenItWasDueAndMayEndItsTimer)
     timer.reset();  // as a retry does that replaces its timer
   });
   visibility.set("main", false);
-  pass(60ms);
+  run_for(60ms);
+  EXPECT_EQ(runs, 0);
   visibility.set("main", true);
-  pass(50ms);
+  run_until([&timer] { return timer == nullptr; });
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(timer, nullptr);
 }
 
 }  // namespace
