@@ -1,7 +1,8 @@
 /* The baseline for start-up: the least a GTK + WebKitGTK program does to show a page.
  * Prints one line when the page has finished loading, then keeps running until killed,
  * exactly like the app under measurement. */
-#include <gtk/gtk.h>
+#include "baseline_window.h"
+
 #include <stdio.h>
 #include <webkit2/webkit2.h>
 
@@ -18,14 +19,10 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: %s URL\n", argv[0]);
     return 2;
   }
-  gtk_init(NULL, NULL);
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 1400, 900);
-  gtk_window_set_title(GTK_WINDOW(window), "Baseline");
+  GtkWidget* window = baseline_window("Baseline");
   GtkWidget* view = webkit_web_view_new();
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
   gtk_widget_show_all(window);
   gtk_main();

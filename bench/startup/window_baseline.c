@@ -1,7 +1,8 @@
 /* The floor of any window appearing: a GTK window of one colour, no WebKit. Prints one line
  * when it first draws, as the app does when the last page's picture first draws, then keeps
  * running until killed. */
-#include <gtk/gtk.h>
+#include "baseline_window.h"
+
 #include <stdio.h>
 
 static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
@@ -19,14 +20,10 @@ static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
 }
 
 int main(void) {
-  gtk_init(NULL, NULL);
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 1400, 900);
-  gtk_window_set_title(GTK_WINDOW(window), "Window baseline");
+  GtkWidget* window = baseline_window("Window baseline");
   GtkWidget* area = gtk_drawing_area_new();
   gtk_container_add(GTK_CONTAINER(window), area);
   g_signal_connect(area, "draw", G_CALLBACK(on_draw), NULL);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   gtk_widget_show_all(window);
   gtk_main();
   return 0;
