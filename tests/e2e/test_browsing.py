@@ -36,7 +36,8 @@ function prepare() {
   const s = steps[i] || {};
   a.href = s.href || '#done';
   a.target = s.target || '';
-  fetch('/ready?' + i);
+  // Kept alive: a navigation the click starts and the app refuses may cancel the page's loads.
+  fetch('/ready?' + i, {keepalive: true});
 }
 a.addEventListener('click', e => {
   const s = steps[i];
